@@ -1,0 +1,46 @@
+#pragma once
+// Implements MessagePump on virtual time: Sleep advances the clock, DoEvents runs what is due.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "src/platform/ports/os.h"
+
+namespace ovrelt::sim {
+
+class SimClock : public MessagePump {
+ public:
+  using TaskId = std::uint64_t;
+
+  std::int64_t Now() const { return now_; }
+
+  // Runs `task` from a message loop once the clock has reached `at`. Same due time: in order of scheduling.
+  TaskId ScheduleAt(std::int64_t at, std::function<void()> task);
+  TaskId ScheduleAfter(std::int64_t delay, std::function<void()> task) { return ScheduleAt(now_ + delay, std::move(task)); }
+  void Cancel(TaskId id);
+  bool HasPending() const { return !tasks_.empty(); }
+  std::int64_t NextDue() const;  // only when HasPending()
+
+  // MessagePump.
+  void DoEvents() override;
+  void Sleep(Long milliseconds) override;
+
+  // Test verbs: advance the clock, running each task when its time comes (nested waits included).
+  void FastForwardBy(std::int64_t ms);
+  void FastForwardTo(std::int64_t at);
+  // Runs tasks until none is due by now (does not advance the clock).
+  void RunUntilIdle();
+
+  std::uint64_t DoEventsCalls() const { return doEventsCalls_; }
+
+ private:
+  bool RunOneDue();
+
+  std::int64_t now_ = 0;
+  TaskId nextId_ = 1;
+  std::map<std::pair<std::int64_t, TaskId>, std::function<void()>> tasks_;
+  std::uint64_t doEventsCalls_ = 0;
+};
+
+}  // namespace ovrelt::sim

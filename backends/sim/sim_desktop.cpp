@@ -1,0 +1,145 @@
+// Implements WindowSystem for the simulated desktop.
+#include "backends/sim/sim_desktop.h"
+
+#include <algorithm>
+
+namespace ovrelt::sim {
+
+std::size_t SimDesktop::IndexOf(Long handle) const {
+  for (std::size_t i = 0; i < windows_.size(); ++i)
+    if (windows_[i].handle == handle) return i;
+  return windows_.size();
+}
+
+const SimWindow* SimDesktop::Find(Long handle) const {
+  std::size_t i = IndexOf(handle);
+  return i < windows_.size() ? &windows_[i] : nullptr;
+}
+
+SimWindow* SimDesktop::Find(Long handle) {
+  std::size_t i = IndexOf(handle);
+  return i < windows_.size() ? &windows_[i] : nullptr;
+}
+
+Long SimDesktop::Open(SimWindow window) {
+  window.handle = nextHandle_;
+  nextHandle_ += 0x10;
+  auto firstNonTopmost = std::find_if(windows_.begin(), windows_.end(), [](const SimWindow& w) { return !w.topmost; });
+  if (window.topmost) firstNonTopmost = windows_.begin();
+  windows_.insert(firstNonTopmost, window);
+  trace_.Add("windowOpened", {{"window", window.title}});
+  return window.handle;
+}
+
+void SimDesktop::Close(Long handle) {
+  std::size_t i = IndexOf(handle);
+  if (i == windows_.size()) return;
+  trace_.Add("windowClosed", {{"window", windows_[i].title}});
+  windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(i));
+  if (active_ == handle) active_ = 0;
+  if (foreground_ == handle) foreground_ = 0;
+}
+
+Long SimDesktop::FindByTitle(const std::string& title) const {
+  for (const auto& w : windows_)
+    if (w.title == title) return w.handle;
+  return 0;
+}
+
+std::vector<Long> SimDesktop::ZOrder() const {
+  std::vector<Long> out;
+  for (const auto& w : windows_) out.push_back(w.handle);
+  return out;
+}
+
+std::string SimDesktop::TitleOf(Long handle) const {
+  if (handle == HWND_TOPMOST) return "HWND_TOPMOST";
+  const SimWindow* w = Find(handle);
+  return w ? w->title : std::to_string(handle);
+}
+
+Long SimDesktop::GetWindow(Long window, Long command) {
+  std::size_t i = IndexOf(window);
+  if (i == windows_.size()) return 0;
+  if (command == GW_HWNDNEXT) return i + 1 < windows_.size() ? windows_[i + 1].handle : 0;
+  if (command == GW_HWNDPREV) return i > 0 ? windows_[i - 1].handle : 0;
+  return 0;
+}
+
+std::string SimDesktop::GetWindowTextA(Long window, Long maxCount) {
+  const SimWindow* w = Find(window);
+  if (!w || maxCount <= 0) return {};
+  return w->title.substr(0, static_cast<std::size_t>(maxCount));
+}
+
+bool SimDesktop::GetWindowRect(Long window, WindowRect& rect) {
+  const SimWindow* w = Find(window);
+  if (!w) return false;
+  rect = w->rect;
+  return true;
+}
+
+bool SimDesktop::SetWindowPos(Long window, Long insertAfter, Long x, Long y, Long cx, Long cy, Long flags) {
+  trace_.Add("setWindowPos", {{"window", TitleOf(window)},
+                              {"insertAfter", TitleOf(insertAfter)},
+                              {"x", x},
+                              {"y", y},
+                              {"cx", cx},
+                              {"cy", cy},
+                              {"flags", flags}});
+  std::size_t i = IndexOf(window);
+  if (i == windows_.size()) return false;
+  SimWindow w = windows_[i];
+  w.rect = WindowRect{x, y, x + cx, y + cy};
+  windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(i));
+  if (insertAfter == HWND_TOPMOST) {
+    w.topmost = true;
+    windows_.insert(windows_.begin(), w);
+  } else {
+    // Directly behind the given window; a topmost window placed behind a normal one loses its band.
+    std::size_t after = IndexOf(insertAfter);
+    if (after == windows_.size()) {
+      windows_.insert(windows_.begin() + static_cast<std::ptrdiff_t>(std::min(i, windows_.size())), w);
+    } else {
+      if (!windows_[after].topmost) w.topmost = false;
+      windows_.insert(windows_.begin() + static_cast<std::ptrdiff_t>(after + 1), w);
+    }
+  }
+  return true;
+}
+
+Long SimDesktop::SetActiveWindow(Long window) {
+  Long previous = active_;
+  if (Find(window)) active_ = window;
+  trace_.Add("setActiveWindow", {{"window", TitleOf(window)}});
+  return previous;
+}
+
+bool SimDesktop::SetForegroundWindow(Long window) {
+  trace_.Add("setForegroundWindow", {{"window", TitleOf(window)}});
+  if (!Find(window)) return false;
+  foreground_ = window;
+  return true;
+}
+
+bool SimDesktop::OpenIcon(Long window) {
+  SimWindow* w = Find(window);
+  if (!w) return false;
+  w->minimized = false;
+  return true;
+}
+
+bool SimDesktop::PostMessageA(Long window, Long message, Long wParam, Long lParam) {
+  trace_.Add("postMessage", {{"window", TitleOf(window)}, {"msg", message}});
+  (void)wParam;
+  (void)lParam;
+  SimWindow* w = Find(window);
+  if (!w) return false;
+  if (!w->ignoresClose) {
+    Long handle = window;
+    clock_.ScheduleAfter(w->closeAfterMs, [this, handle] { Close(handle); });
+  }
+  return true;
+}
+
+}  // namespace ovrelt::sim

@@ -1,0 +1,175 @@
+// Implements HostObjects, VariableServer, PathResolver, ErrorReportObject for the simulated line.
+#include "backends/sim/sim_host.h"
+
+#include <algorithm>
+
+#include "src/platform/conversions.h"
+
+namespace ovrelt::sim {
+
+nlohmann::json ToJson(const Variant& v) {
+  struct Visitor {
+    nlohmann::json operator()(Empty) const { return nullptr; }
+    nlohmann::json operator()(Integer i) const { return i; }
+    nlohmann::json operator()(Long l) const { return l; }
+    nlohmann::json operator()(Single s) const { return s; }
+    nlohmann::json operator()(double d) const { return d; }
+    nlohmann::json operator()(bool b) const { return b; }
+    nlohmann::json operator()(const std::string& s) const { return s; }
+  };
+  return std::visit(Visitor{}, v);
+}
+
+Variant FromJson(const nlohmann::json& j) {
+  if (j.is_boolean()) return j.get<bool>();
+  if (j.is_number_integer()) {
+    auto n = j.get<long long>();
+    if (n >= -32768 && n <= 32767) return static_cast<Integer>(n);
+    if (n >= INT32_MIN && n <= INT32_MAX) return static_cast<Long>(n);
+    return static_cast<double>(n);
+  }
+  if (j.is_number()) return j.get<double>();
+  if (j.is_string()) return j.get<std::string>();
+  return Empty{};
+}
+
+void Failures::Check(const std::string& op, const std::string& name) {
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->op != op || (!it->name.empty() && it->name != name)) continue;
+    RuntimeError e(it->number, it->description, "Sim." + op);
+    if (--it->count <= 0) pending_.erase(it);
+    throw e;
+  }
+}
+
+std::optional<Variant> LineVariables::Get(const std::string& name) const {
+  auto it = values_.find(name);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+Variant LineVariables::Read(const std::string& name) {
+  try {
+    failures_.Check("ReadVariable", name);
+    auto it = values_.find(name);
+    if (it == values_.end()) throw RuntimeError(-2147220991, "Unknown variable '" + name + "'", "VariableServer");
+    trace_.Add("read", {{"name", name}, {"value", ToJson(it->second)}});
+    return it->second;
+  } catch (const RuntimeError& e) {
+    trace_.Add("read", {{"name", name}, {"error", {{"number", e.number}, {"description", e.description}}}});
+    throw;
+  }
+}
+
+void LineVariables::Write(const std::string& name, const Variant& value) {
+  failures_.Check("WriteVariable", name);
+  values_[name] = value;
+  trace_.Add("write", {{"name", name}, {"value", ToJson(value)}});
+}
+
+std::string FileArea::Resolve(const std::string& relativeName) const {
+  auto refuse = [&] {
+    throw RuntimeError(err::kPathNotFound, "Path not found: '" + relativeName + "' lies outside the file area",
+                       "PathResolver");
+  };
+  if (relativeName.empty()) refuse();
+  std::string name = relativeName;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.front() == '/' || (name.size() >= 2 && name[1] == ':')) refuse();
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    std::string part = name.substr(start, end - start);
+    if (part == "..") {
+      if (parts.empty()) refuse();
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      if (part.find(':') != std::string::npos) refuse();  // alternate streams and device names
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  if (parts.empty()) refuse();
+  std::filesystem::path full = root_;
+  for (const auto& p : parts) full /= p;
+  return full.string();
+}
+
+class SimVariableServer : public VariableServer {
+ public:
+  explicit SimVariableServer(SimHost& host) : host_(host) {}
+  Variant ReadVariable(const std::string& name) override { return host_.variables_.Read(name); }
+  void WriteVariable(const std::string& name, const Variant& value, Integer& result) override {
+    host_.variables_.Write(name, value);
+    result = 0;
+  }
+
+ private:
+  SimHost& host_;
+};
+
+class SimPathResolver : public PathResolver {
+ public:
+  explicit SimPathResolver(SimHost& host) : host_(host) {}
+  std::string ResolvePath(const std::string& relativeName) override {
+    host_.failures_.Check("ResolvePath", relativeName);
+    std::string full = host_.files_.Resolve(relativeName);
+    host_.resolved_[full] = relativeName;
+    return full;
+  }
+  void ChangePicture(const std::string& pictureName) override {
+    host_.failures_.Check("ChangePicture", pictureName);
+    host_.pictureChanges_.push_back(pictureName);
+    host_.trace_.Add("changePicture", {{"name", pictureName}});
+  }
+
+ private:
+  SimHost& host_;
+};
+
+class SimErrorReport : public ErrorReportObject {
+ public:
+  explicit SimErrorReport(SimHost& host) : host_(host) {}
+  void ErrMessage(double& number, std::string& description, std::string& source, const std::string& text,
+                  Boolean firstReport) override {
+    host_.failures_.Check("ErrMessage", "");
+    host_.reports_.push_back(ErrorReport{number, description, source, text, firstReport == True});
+    host_.trace_.Add("report", {{"number", number},
+                                {"description", description},
+                                {"source", source},
+                                {"text", text},
+                                {"first", firstReport == True}});
+  }
+  void CloseMe() override {
+    ++host_.closed_;
+    host_.trace_.Add("closeReport");
+  }
+
+ private:
+  SimHost& host_;
+};
+
+std::unique_ptr<VariableServer> SimHost::CreateVariableServer() {
+  failures_.Check("CreateObject", "VariableServer");
+  return std::make_unique<SimVariableServer>(*this);
+}
+
+std::unique_ptr<PathResolver> SimHost::CreatePathResolver() {
+  failures_.Check("CreateObject", "PathResolver");
+  return std::make_unique<SimPathResolver>(*this);
+}
+
+std::unique_ptr<ErrorReportObject> SimHost::CreateErrorReportObject() {
+  failures_.Check("CreateObject", "ErrorReport");
+  ++created_;
+  return std::make_unique<SimErrorReport>(*this);
+}
+
+std::string SimHost::RelativeNameOf(const std::string& fullName) const {
+  auto it = resolved_.find(fullName);
+  return it == resolved_.end() ? std::string() : it->second;
+}
+
+}  // namespace ovrelt::sim

@@ -1,0 +1,46 @@
+#pragma once
+// Implements KeyboardInput: a US keyboard layout for VkKeyScanA and OemKeyScan, lock keys with toggle
+// and held states, and the record of synthesized events (kept in memory, never written anywhere:
+// they may be a login).
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "backends/sim/trace.h"
+#include "src/platform/ports/os.h"
+
+namespace ovrelt::sim {
+
+struct KeyEvent {
+  int vk = 0;
+  int scan = 0;
+  bool up = false;
+  bool operator==(const KeyEvent&) const = default;
+};
+
+class SimKeyboard : public KeyboardInput {
+ public:
+  explicit SimKeyboard(Trace& trace) : trace_(trace) {}
+
+  void keybd_event(std::uint8_t virtualKey, std::uint8_t scanCode, Long flags, Long extraInfo) override;
+  Integer VkKeyScanA(char ansiChar) override;
+  Long OemKeyScan(Integer oemChar) override;
+  Integer GetKeyState(Long virtualKey) override;
+
+  // Lock and other keys: toggled (low bit) and held down (high bit).
+  void SetKeyState(int vk, bool toggled, bool held) { states_[vk] = {toggled, held}; }
+  bool Toggled(int vk) const;
+  const std::vector<KeyEvent>& events() const { return events_; }
+  void ClearEvents() { events_.clear(); }
+
+ private:
+  struct State {
+    bool toggled = false;
+    bool held = false;
+  };
+  Trace& trace_;
+  std::map<int, State> states_;
+  std::vector<KeyEvent> events_;
+};
+
+}  // namespace ovrelt::sim

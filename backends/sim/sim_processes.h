@@ -1,0 +1,45 @@
+#pragma once
+// Implements ProcessLauncher: programs known by their first command-line token open a titled window
+// after a delay (or never); unknown programs cannot be started.
+#include <map>
+#include <string>
+
+#include "backends/sim/sim_clock.h"
+#include "backends/sim/sim_desktop.h"
+#include "backends/sim/trace.h"
+#include "src/platform/ports/os.h"
+
+namespace ovrelt::sim {
+
+struct SimProgram {
+  std::string title;             // "" = the program never opens a window
+  std::int64_t appearsAfterMs = 0;
+  std::int64_t closeAfterMs = 0;  // after a posted message
+  bool ignoresClose = false;
+  std::string secondTitle;        // a second window, as a remote connection opens it
+  std::int64_t secondAfterMs = -1;  // -1 = never
+};
+
+class SimProcesses : public ProcessLauncher {
+ public:
+  SimProcesses(SimClock& clock, Trace& trace, SimDesktop& desktop) : clock_(clock), trace_(trace), desktop_(desktop) {}
+  std::map<std::string, SimProgram> programs;  // by program token
+
+  bool CreateProcessA(const std::string& commandLine, bool inheritHandles, Long creationFlags,
+                      const StartupInfo& startup, ProcessInformation& info) override;
+  Long WaitForSingleObject(Long handle, Long milliseconds) override;
+  bool CloseHandle(Long handle) override;
+  int openHandles() const { return openHandles_; }
+
+ private:
+  SimClock& clock_;
+  Trace& trace_;
+  SimDesktop& desktop_;
+  Long nextHandle_ = 0x400;
+  int openHandles_ = 0;
+};
+
+// The program token of a command line: a leading quoted part, else everything before the first blank.
+std::string ProgramToken(const std::string& commandLine);
+
+}  // namespace ovrelt::sim

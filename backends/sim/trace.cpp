@@ -1,0 +1,32 @@
+// Implements no port: the simulated world's trace.
+#include "backends/sim/trace.h"
+
+namespace ovrelt::sim {
+
+void Trace::Add(std::string ev, nlohmann::json fields) {
+  events_.push_back(TraceEvent{now_(), std::move(ev), std::move(fields)});
+  if (listener_) listener_(events_.back());
+}
+
+void Trace::AddOrMerge(const std::string& ev) {
+  if (!events_.empty() && events_.back().ev == ev && events_.back().t == now_()) {
+    events_.back().fields["count"] = events_.back().fields.value("count", 0) + 1;
+    return;
+  }
+  Add(ev, {{"count", 1}});
+}
+
+std::size_t Trace::Count(const std::string& ev, std::size_t since) const {
+  std::size_t n = 0;
+  for (std::size_t i = since; i < events_.size(); ++i) n += events_[i].ev == ev;
+  return n;
+}
+
+std::vector<TraceEvent> Trace::Of(const std::string& ev, std::size_t since) const {
+  std::vector<TraceEvent> out;
+  for (std::size_t i = since; i < events_.size(); ++i)
+    if (events_[i].ev == ev) out.push_back(events_[i]);
+  return out;
+}
+
+}  // namespace ovrelt::sim

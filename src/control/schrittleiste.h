@@ -1,0 +1,89 @@
+#pragma once
+// The control: its dispatch interface, its instance state and the procedures of every subsystem.
+// Each procedure is defined in the folder of the subsystem that owns it.
+#include <array>
+#include <string>
+
+#include "src/external/extern_funktion.h"
+#include "src/platform/err_message.h"
+#include "src/platform/module.h"
+#include "src/platform/panel_design.h"
+#include "src/platform/ports/ui.h"
+
+namespace ovrelt {
+
+class Schrittleiste : public PanelEvents {
+ public:
+  // The container builds the panel through `factory`, then UserControl_Initialize runs.
+  Schrittleiste(Module& module, PanelFactory& factory);
+  ~Schrittleiste() override;
+  Schrittleiste(const Schrittleiste&) = delete;
+  Schrittleiste& operator=(const Schrittleiste&) = delete;
+
+  // _Schrittleiste, in the order of its function table.
+  void start(const Boolean& value);
+  void AktuelleMaschine(const Integer& value);
+  void BackColor(const Long& value);
+  void HandOkErlaubt(const Boolean& value);
+  void WerteLesen();
+  void SchrittTextAnzeigen(const std::string& TextStr);
+  // Returns its first failure to the caller instead of reporting it.
+  void KopfzeileGedrueckt(const Boolean& value);
+
+  // Container events.
+  void UserControl_Initialize();
+  void UserControl_Terminate();
+  void Timer_Timer() override;
+  void SchrittOkKey_MouseUp() override;
+  void SchrittFunkKey_MouseUp() override;
+
+  // Instance state, in order of declaration; read by tests and the simulator's snapshots.
+  Boolean StartAktiv = False;
+  Integer AktMaschine = 0;
+  Long HintergrundFarbe = 0;
+  Boolean OkErlaubt = False;
+  std::string OcxName;
+  std::array<std::string, 5> MaschinenBezArray{};
+  Integer MaschinenAnzahl = 0;
+  Integer SchrittAm = 0;
+  Integer HandEin = 0;
+  std::string SchrittTextStr;
+  Integer SchrittCustomer = 0;
+  Integer FunktionNr = 0;
+  Long HostFenster = 0;
+  ExternFunktion Extern;
+  ExternFunktion ExternGeoeffnet;
+  Boolean Beenden = False;
+
+  // Step display.
+  Integer SchrittAmAlt = 0;
+  Integer HandEinAlt = 0;
+  Integer SchrittCustomerAlt = 0;
+  Integer FunktionNrAlt = 0;
+  Boolean TastenLeer = False;
+  std::string OkTastenBild;
+
+  // Machines index from 1 to 5; any other number is a subscript error.
+  std::string& MaschinenBez(long machine);
+
+  const Panel& panel() const { return panel_; }
+  Module& module() { return module_; }
+
+  // Status reports of the external application to the function key.
+  void FunktionAusgeführt(const Integer& code);
+  void ExternÖffnen();
+  void ExternSchliessen();
+  void SchritteAnzeigen();
+
+ private:
+  // The two halves of the panel redraw.
+  void TastenLayoutUndFarbe();
+  void SchrittSymbolZeile();
+  void FontKopieren(ErrorScope& on);
+
+  Module& module_;
+  PanelFactory& factory_;
+  Panel panel_;
+};
+
+}  // namespace ovrelt

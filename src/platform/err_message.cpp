@@ -1,0 +1,43 @@
+#include "src/platform/err_message.h"
+
+#include <limits>
+
+namespace ovrelt {
+
+std::string ReportText(const Module& module, const std::string& procName) {
+  const char* b = module.FeldB == True ? "true" : "false";
+  return "###U:" + module.FeldU + "### ###B:" + b + "### ###F:" + std::to_string(module.FeldF) + "###" + procName;
+}
+
+void ErrMessage(Module& module, double number, std::string description, std::string source,
+                const std::string& procName) {
+  try {
+    Boolean first = False;
+    if (module.FehlerZaehler == 0) {
+      module.FehlerObjekt = module.platform().host.CreateErrorReportObject();
+      first = True;
+    }
+    if (!module.FehlerObjekt) RaiseObjectNotSet();
+    std::string text = ReportText(module, procName);
+    module.FehlerObjekt->ErrMessage(number, description, source, text, first);
+    // The count saturates: wrapping to 0 would mark a later report as the first to a new object.
+    if (module.FehlerZaehler < std::numeric_limits<Integer>::max()) ++module.FehlerZaehler;
+  } catch (const RuntimeError& e) {
+    throw ReportFailure(e);
+  }
+}
+
+void CloseErrorReport(Module& module) noexcept {
+  try {
+    if (module.FehlerZaehler > 0) {
+      if (module.FehlerObjekt) module.FehlerObjekt->CloseMe();
+    }
+  } catch (...) {
+  }
+  if (module.FehlerZaehler > 0) {
+    module.FehlerObjekt.reset();
+    module.FehlerZaehler = 0;
+  }
+}
+
+}  // namespace ovrelt

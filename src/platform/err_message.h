@@ -1,0 +1,68 @@
+#pragma once
+// The one error routine, and the per-procedure scope that reports a failing statement and goes on.
+#include <new>
+#include <string>
+#include <utility>
+
+#include "src/platform/module.h"
+#include "src/platform/runtime_error.h"
+
+namespace ovrelt {
+
+// Builds the report text from the module's report fields and the procedure name.
+std::string ReportText(const Module& module, const std::string& procName);
+
+// Forwards one report to the error-report object, creating it on the first report. Traps nothing:
+// a failing object throws ReportFailure out of every scope to the boundary.
+void ErrMessage(Module& module, double number, std::string description, std::string source,
+                const std::string& procName);
+
+// Closes the error-report object after the last report of an instance; failures are ignored.
+void CloseErrorReport(Module& module) noexcept;
+
+// Runs each statement of a procedure: a failing statement is reported under the procedure's name and
+// the procedure goes on with the next one; a failing condition counts as true.
+class ErrorScope {
+ public:
+  enum Mode { kReport, kPassFailures };
+  // kPassFailures: the handler is off; the first failure leaves the procedure to its caller.
+  ErrorScope(Module& module, std::string procName, Mode mode = kReport)
+      : module_(module), procName_(std::move(procName)), mode_(mode) {}
+
+  template <class F>
+  void step(F&& statement) {
+    if (mode_ == kPassFailures) return std::forward<F>(statement)();
+    try {
+      std::forward<F>(statement)();
+    } catch (const RuntimeError& e) {
+      report(e);
+    } catch (const std::bad_alloc&) {
+      report(RuntimeError(7, "Out of memory"));
+    }
+  }
+
+  template <class F>
+  bool test(F&& condition) {
+    if (mode_ == kPassFailures) return std::forward<F>(condition)();
+    try {
+      return std::forward<F>(condition)();
+    } catch (const RuntimeError& e) {
+      report(e);
+    } catch (const std::bad_alloc&) {
+      report(RuntimeError(7, "Out of memory"));
+    }
+    return true;
+  }
+
+  void report(const RuntimeError& e) { ErrMessage(module_, e.number, e.description, e.source, procName_); }
+
+  const std::string& procName() const { return procName_; }
+  Module& module() { return module_; }
+
+ private:
+  Module& module_;
+  std::string procName_;
+  Mode mode_;
+};
+
+}  // namespace ovrelt
