@@ -12,6 +12,9 @@
 
 namespace ovrelt {
 
+// The machine's acknowledgement word: its bit 3 is the operator's acknowledgement of the step.
+std::string QuittungsVariable(const std::string& designation);
+
 class Schrittleiste : public PanelEvents {
  public:
   // The container builds the panel through `factory`, then UserControl_Initialize runs.

@@ -1,0 +1,69 @@
+#include "src/control/schrittleiste.h"
+#include "src/platform/conversions.h"
+#include "src/platform/err_message.h"
+
+namespace ovrelt {
+namespace {
+
+constexpr Integer kQuittungsBit = 8;
+
+}  // namespace
+
+std::string QuittungsVariable(const std::string& designation) {
+  return "Ch1." + designation + "_T_zyk_allge<.m" + designation + "_mw_visubits>";
+}
+
+void Schrittleiste::SchrittOkKey_MouseUp() {
+  ErrorScope on{module_, "SchrittOkKey_MouseUp"};
+  if (OkErlaubt != True || SchrittAm <= 999) return;
+  // Name, read and write are one statement: a failure in naming or reading leaves the word unwritten.
+  on.step([&] {
+    const long M = static_cast<long>(Int(SchrittAm / 1000.0));
+    const std::string name = QuittungsVariable(MaschinenBez(M));
+    Integer word = CInt(module_.Variables().ReadVariable(name));
+    if ((word & kQuittungsBit) == 0) word = AddInteger(word, kQuittungsBit);
+    Integer scratch = 0;
+    module_.Variables().WriteVariable(name, word, scratch);
+  });
+}
+
+void Schrittleiste::SchrittFunkKey_MouseUp() {
+  ErrorScope on{module_, "SchrittFunkKey_MouseUp"};
+  KeyButton& key = *panel_.SchrittFunkKey;
+  // A failed read counts as a key that is up.
+  if (on.test([&] { return key.TasteUnten() == False; })) {
+    on.step([&] { key.SetTasteUnten(True); });
+    on.step([&] { key.SetTasteBereit(False); });
+    on.step([&] { key.SetNeuzeichnen(True); });
+    ExternÖffnen();
+  } else {
+    on.step([&] { key.SetTasteUnten(False); });
+    on.step([&] { key.SetTasteBereit(False); });
+    on.step([&] { key.SetNeuzeichnen(True); });
+    ExternSchliessen();
+  }
+}
+
+void Schrittleiste::FunktionAusgeführt(const Integer& code) {
+  ErrorScope on{module_, "FunktionAusgeführt"};
+  if (StatusListener* listener = module_.platform().statusListener) listener->FunktionAusgefuehrt(code);
+  if (StartAktiv != True) return;
+  KeyButton& key = *panel_.SchrittFunkKey;
+  switch (code) {
+    case 1:
+      on.step([&] { key.SetTasteBereit(True); });
+      on.step([&] { key.SetNeuzeichnen(True); });
+      break;
+    case 2:
+    case 11:
+    case 12:
+      on.step([&] { key.SetTasteUnten(False); });
+      on.step([&] { key.SetTasteBereit(True); });
+      on.step([&] { key.SetNeuzeichnen(True); });
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace ovrelt

@@ -1,0 +1,48 @@
+#include "src/control/schrittleiste.h"
+#include "src/platform/conversions.h"
+#include "src/platform/err_message.h"
+
+namespace ovrelt {
+namespace {
+
+constexpr const char* kVarSchrittAm = "Ch1.T_zyk_linie<.mw_schritt_am>";
+constexpr const char* kVarHandEin = "Ch1.T_zyk_linie<.mw_handein>";
+constexpr const char* kVarSchrittCustomer = "Ch1.T_zyk_linie<.mw_schritt_customer>";
+constexpr const char* kVarFunktion = "Ch1.T_zyk_linie<.mw_funktion>";
+constexpr const char* kVarHandEin2 = "Ch1.T_zyk_linie<.mw_handein2>";
+
+constexpr Integer kFunktionsBit = 0x200;
+// Clears bit 9 and, with it, bit 15.
+constexpr Integer kOhneFunktionsBit = 0x7DFF;
+
+}  // namespace
+
+void Schrittleiste::Timer_Timer() {
+  ErrorScope on{module_, "Timer_Timer"};
+  on.step([&] { panel_.Timer->SetEnabled(False); });
+  on.step([&] { WerteLesen(); });
+  if (on.test([&] { return Beenden == False && StartAktiv == True; }))
+    on.step([&] { panel_.Timer->SetEnabled(True); });
+}
+
+void Schrittleiste::WerteLesen() {
+  ErrorScope on{module_, "WerteLesen"};
+  VariableServer* vars = nullptr;
+  auto read = [&](const char* name) {
+    if (!vars) vars = &module_.Variables();
+    return CInt(vars->ReadVariable(name));
+  };
+  on.step([&] { SchrittAm = read(kVarSchrittAm); });
+  on.step([&] { HandEin = read(kVarHandEin); });
+  on.step([&] { SchrittCustomer = read(kVarSchrittCustomer); });
+  on.step([&] { FunktionNr = read(kVarFunktion); });
+  Integer handEin2 = 0;
+  on.step([&] { handEin2 = read(kVarHandEin2); });
+  if ((handEin2 & kFunktionsBit) != 0)
+    HandEin = static_cast<Integer>(HandEin | kFunktionsBit);
+  else
+    HandEin = static_cast<Integer>(HandEin & kOhneFunktionsBit);
+  SchritteAnzeigen();
+}
+
+}  // namespace ovrelt

@@ -1,0 +1,52 @@
+#include "src/control/schrittleiste.h"
+#include "src/platform/conversions.h"
+#include "src/platform/err_message.h"
+
+namespace ovrelt {
+
+void Schrittleiste::start(const Boolean& value) {
+  ErrorScope on{module_, "Start"};
+  StartAktiv = value;
+  if (value == True) {
+    Timer_Timer();
+    on.step([&] { panel_.Timer->SetEnabled(True); });
+  } else {
+    Beenden = True;
+    on.step([&] { panel_.Timer->SetEnabled(False); });
+    UserControl_Terminate();
+  }
+}
+
+void Schrittleiste::AktuelleMaschine(const Integer& value) {
+  ErrorScope on{module_, "AktuelleMaschine"};
+  AktMaschine = value;
+}
+
+void Schrittleiste::BackColor(const Long& value) {
+  ErrorScope on{module_, "BackColor"};
+  HintergrundFarbe = value;
+  on.step([&] { panel_.UserControl->SetBackColor(value); });
+}
+
+void Schrittleiste::HandOkErlaubt(const Boolean& value) {
+  ErrorScope on{module_, "HandOkErlaubt"};
+  if (value != OkErlaubt) {
+    on.step([&] { panel_.SchrittOkKey->SetTasteFreigabe(value == True ? True : False); });
+    on.step([&] { panel_.SchrittOkKey->SetNeuzeichnen(True); });
+  }
+  OkErlaubt = value;
+}
+
+void Schrittleiste::KopfzeileGedrueckt(const Boolean&) {
+  ErrorScope on{module_, "KopfzeileGedrueckt", ErrorScope::kPassFailures};
+  FontKopieren(on);
+  if (SchrittAm < 1000) return;
+  const long M = static_cast<long>(Int(SchrittAm / 1000.0));
+  const std::string S = Str(static_cast<double>(SchrittAm) - Int(SchrittAm / 1000.0) * 1000.0);
+  const std::string key = "@MaterialChange." + MaschinenBez(M) + "." + S;
+  const std::string text = panel_.VWLanguage->LookupText(key);
+  SchrittTextStr = S + ":" + text;
+  SchrittTextAnzeigen(SchrittTextStr);
+}
+
+}  // namespace ovrelt
