@@ -143,6 +143,7 @@ class SimErrorReport : public ErrorReportObject {
                                 {"first", firstReport == True}});
   }
   void CloseMe() override {
+    host_.failures_.Check("CloseMe", "");
     ++host_.closed_;
     host_.trace_.Add("closeReport");
   }
