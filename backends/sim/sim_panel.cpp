@@ -17,6 +17,17 @@ void MemberFailures::Check(const char* member) const {
   if (members.count(member)) RaiseNoSuchMember();
 }
 
+void SimTextLine::SetFontClass(const std::string& v) {
+  fail.Check("FontClass");
+  fontClass = v;
+  if (v.rfind("LSU", 0) == 0 && v.size() > 3) {
+    try {
+      font.size = static_cast<Single>(std::stoi(v.substr(3)));
+    } catch (const std::exception&) {
+    }
+  }
+}
+
 void SimImage::SetPicture(PicturePtr p) {
   fail.Check("Picture");
   picture = std::move(p);

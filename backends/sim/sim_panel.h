@@ -94,7 +94,8 @@ class SimTextLine : public SimPart<TextLine> {
   using SimPart::SimPart;
   FontObject& Font() override { return fail.Check("Font"), font; }
   std::string FontClass() override { return fail.Check("FontClass"), fontClass; }
-  void SetFontClass(const std::string& v) override { fail.Check("FontClass"), fontClass = v; }
+  // The kit's text control takes its font from its font class, so the font it reports is the one it shows.
+  void SetFontClass(const std::string& v) override;
   Integer Alignment() override { return fail.Check("Alignment"), alignment; }
   void SetAlignment(Integer v) override { fail.Check("Alignment"), alignment = v; }
   std::string Text() override { return fail.Check("Text"), text; }

@@ -103,7 +103,7 @@ TEST(UserControl_Initialize, FitsTheDesignToA1280ScreenUnchanged) {
   EXPECT_EQ(p.line("Line1").visible, False);
   // The control's own font is the text font, for measuring.
   EXPECT_EQ(p.surface().font.name, "Lucida Sans Unicode");
-  EXPECT_EQ(p.surface().font.size, 21.75f);
+  EXPECT_EQ(p.surface().font.size, 22) << "the size of the font class the line shows";
   EXPECT_EQ(p.surface().font.weight, 700);
   EXPECT_EQ(p.surface().font.bold, True);
   EXPECT_EQ(s->OcxName, "OvreltSchrittleiste");
@@ -130,6 +130,7 @@ TEST(UserControl_Initialize, ScalesThePanelToA1024Screen) {
   EXPECT_EQ(p.textLine(2).top, 1170 - 585);
   EXPECT_EQ(p.key("SchrittOkKey").left, 14160);
   EXPECT_EQ(p.textLine(1).fontClass, "LSU16");
+  EXPECT_EQ(p.surface().font.size, 16) << "text is measured in the font the line shows";
   EXPECT_EQ(p.line("Line2").x1, 5235);
   EXPECT_EQ(p.line("Line2").y2, 1170);
 }

@@ -82,7 +82,6 @@ TEST_F(PosObjektTest, FontSizesBecomeFontClassesOnTextControls) {
     text.font.size = c.size;
     Fit(text, 0, 0, 0, 0, -1);
     EXPECT_EQ(text.fontClass, c.fontClass) << c.width << " " << c.size;
-    EXPECT_EQ(text.font.size, c.size) << "the text control keeps its own font size";
   }
 }
 

@@ -1,0 +1,252 @@
+// Implements no port: the panel drawn with cairo and pango, GIF pictures for the simulated world.
+#include "backends/render/panel_renderer.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "backends/render/gif_image.h"
+
+namespace ovrelt::render {
+namespace {
+
+struct Rgb {
+  double r, g, b;
+};
+
+// Colours are blue-green-red with red in the low byte.
+Rgb FromColour(Long c) {
+  return Rgb{(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0};
+}
+
+void SetColour(cairo_t* cr, Long c) {
+  Rgb rgb = FromColour(c);
+  cairo_set_source_rgb(cr, rgb.r, rgb.g, rgb.b);
+}
+
+// A font class "LSU<n>" is the panel font at n points; anything else keeps the line's own size.
+double PointsOf(const sim::SimTextLine& line) {
+  if (line.fontClass.rfind("LSU", 0) == 0) {
+    try {
+      return std::stod(line.fontClass.substr(3));
+    } catch (const std::exception&) {
+    }
+  }
+  return line.font.size;
+}
+
+PangoFontDescription* PanelFont(double points, float twipsPerPixel, bool bold) {
+  PangoFontDescription* desc = pango_font_description_from_string(kPanelFontFamilies);
+  pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  // A point is 20 twips; the layout works in device pixels.
+  pango_font_description_set_absolute_size(desc, points * 20.0 / twipsPerPixel * PANGO_SCALE);
+  return desc;
+}
+
+class Painter {
+ public:
+  Painter(cairo_t* cr, float tpp) : cr_(cr), tpp_(tpp) {}
+
+  double Px(Single twips) const { return std::round(twips / tpp_); }
+
+  void Fill(double x, double y, double w, double h, Long colour) {
+    SetColour(cr_, colour);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_fill(cr_);
+  }
+
+  void Picture(const PicturePtr& picture, double x, double y) {
+    auto* p = dynamic_cast<const sim::SimPicture*>(picture.get());
+    if (!p || p->argb.empty() || p->width <= 0 || p->height <= 0) return;
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, p->width);
+    if (stride != p->width * 4) return;
+    cairo_surface_t* img = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(p->argb.data())), CAIRO_FORMAT_ARGB32, p->width,
+        p->height, stride);
+    cairo_set_source_surface(cr_, img, x, y);
+    cairo_paint(cr_);
+    cairo_surface_destroy(img);
+  }
+
+  void Text(const sim::SimTextLine& line, double x, double y) {
+    double w = Px(line.width), h = Px(line.height);
+    Fill(x, y, w, h, line.backColor);
+    if (line.text.empty()) return;
+    PangoLayout* layout = pango_cairo_create_layout(cr_);
+    PangoFontDescription* desc = PanelFont(PointsOf(line), tpp_, line.font.bold == True);
+    pango_layout_set_font_description(layout, desc);
+    pango_layout_set_text(layout, line.text.c_str(), -1);
+    int tw = 0, th = 0;
+    pango_layout_get_pixel_size(layout, &tw, &th);
+    cairo_save(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_clip(cr_);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    // Alignments 1 and 4 are right, 2 and 5 centred, the others left (3 to 5 are the mirrored ones).
+    double tx = x + 2;
+    int a = line.alignment;
+    if (a == 1 || a == 4) tx = x + w - tw - 2;
+    if (a == 2 || a == 5) tx = x + (w - tw) / 2;
+    cairo_move_to(cr_, tx, y + (h - th) / 2);
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
+    pango_font_description_free(desc);
+    g_object_unref(layout);
+  }
+
+  void Key(const sim::SimKeyButton& key) {
+    double x = Px(key.left), y = Px(key.top), w = Px(key.width), h = Px(key.height);
+    const sim::KeyFace& face = key.drawn;
+    bool down = face.unten == True;
+    Fill(x, y, w, h, face.farbe);
+    Long light = key.persisted.shadowColorTopLeft, dark = key.persisted.shadowColorBottomRight;
+    if (down) std::swap(light, dark);
+    const double b = 3;  // bevel in pixels
+    SetColour(cr_, light);
+    cairo_move_to(cr_, x, y + h);
+    cairo_line_to(cr_, x, y);
+    cairo_line_to(cr_, x + w, y);
+    cairo_line_to(cr_, x + w - b, y + b);
+    cairo_line_to(cr_, x + b, y + b);
+    cairo_line_to(cr_, x + b, y + h - b);
+    cairo_close_path(cr_);
+    cairo_fill(cr_);
+    SetColour(cr_, dark);
+    cairo_move_to(cr_, x + w, y);
+    cairo_line_to(cr_, x + w, y + h);
+    cairo_line_to(cr_, x, y + h);
+    cairo_line_to(cr_, x + b, y + h - b);
+    cairo_line_to(cr_, x + w - b, y + h - b);
+    cairo_line_to(cr_, x + w - b, y + b);
+    cairo_close_path(cr_);
+    cairo_fill(cr_);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_set_line_width(cr_, 1);
+    cairo_rectangle(cr_, x + 0.5, y + 0.5, w - 1, h - 1);
+    cairo_stroke(cr_);
+    if (face.bild) {
+      double pw = face.bild->WidthPixels(), ph = face.bild->HeightPixels();
+      double offset = down ? 2 : 0;  // a pressed key's face moves down and right
+      Picture(face.bild, std::round(x + (w - pw) / 2 + offset), std::round(y + (h - ph) / 2 + offset));
+    }
+  }
+
+  void Line(const sim::SimLine& line) {
+    SetColour(cr_, line.borderColor);
+    cairo_set_line_width(cr_, 1);
+    cairo_move_to(cr_, Px(line.x1) + 0.5, Px(line.y1));
+    cairo_line_to(cr_, Px(line.x2) + 0.5, Px(line.y2));
+    cairo_stroke(cr_);
+  }
+
+ private:
+  cairo_t* cr_;
+  float tpp_;
+};
+
+}  // namespace
+
+PanelSize PanelPixelSize(sim::SimPanelFactory& panel, float tpp) {
+  double right = 0, bottom = 0;
+  for (const char* name : {"SchrittOkKey", "SchrittFunkKey"}) {
+    auto& k = panel.key(name);
+    right = std::max<double>(right, k.left + k.width);
+  }
+  for (const char* name : {"MaschinenPic", "SchrittHandPic", "SchrittTextPic"}) {
+    auto& b = panel.pictureBox(name);
+    right = std::max<double>(right, b.left + b.width);
+    bottom = std::max<double>(bottom, b.top + b.height);
+  }
+  // The designed panel leaves six pixels right of the OK key.
+  return PanelSize{static_cast<int>(std::round(right / tpp)) + 6, static_cast<int>(std::round(bottom / tpp))};
+}
+
+bool RenderPanelPng(sim::SimPanelFactory& panel, float tpp, const std::string& pngPath, std::string* error) {
+  if (tpp <= 0) {
+    if (error) *error = "twips per pixel must be positive";
+    return false;
+  }
+  PanelSize size = PanelPixelSize(panel, tpp);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.width), std::max(1, size.height));
+  cairo_t* cr = cairo_create(surface);
+  Painter paint(cr, tpp);
+  paint.Fill(0, 0, size.width, size.height, panel.surface().backColor);
+
+  for (const std::string& name : panel.creationOrder()) {
+    if (name == "SchrittOkKey" || name == "SchrittFunkKey") {
+      auto& key = panel.key(name);
+      if (key.visible == True) paint.Key(key);
+    } else if (name == "SchrittTextPic" || name == "SchrittHandPic" || name == "MaschinenPic") {
+      auto& box = panel.pictureBox(name);
+      if (box.visible != True) continue;
+      paint.Fill(paint.Px(box.left), paint.Px(box.top), paint.Px(box.width), paint.Px(box.height), box.backColor);
+    } else if (name.rfind("SchrittText(", 0) == 0) {
+      auto& line = panel.textLine(name[12] - '0');
+      auto& box = panel.pictureBox("SchrittTextPic");
+      if (line.visible == True && box.visible == True)
+        paint.Text(line, paint.Px(box.left + line.left), paint.Px(box.top + line.top));
+    } else if (name.rfind("SchrittHandSym(", 0) == 0 || name == "MaschinenSym") {
+      auto& image = panel.image(name);
+      auto& box = panel.pictureBox(name == "MaschinenSym" ? "MaschinenPic" : "SchrittHandPic");
+      if (image.visible == True && box.visible == True && image.picture)
+        paint.Picture(image.picture, paint.Px(box.left + image.left), paint.Px(box.top + image.top));
+    } else if (name == "Line1" || name == "Line2") {
+      auto& line = panel.line(name);
+      if (line.visible == True) paint.Line(line);
+    }
+  }
+
+  cairo_destroy(cr);
+  cairo_status_t status = cairo_surface_write_to_png(surface, pngPath.c_str());
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = std::string("cannot write ") + pngPath + ": " + cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+sim::PictureDecoder GifPictureDecoder() {
+  return [](const std::string& fullName) -> std::optional<sim::SimPicture> {
+    std::optional<RgbaImage> image = DecodeGifFile(fullName);
+    if (!image) return std::nullopt;
+    sim::SimPicture picture(fullName, image->width, image->height);
+    picture.argb = std::move(image->argb);
+    return picture;
+  };
+}
+
+sim::TextMeasure PangoTextMeasure() {
+  // One layout for all measurements: the font map and context are costly to make.
+  struct Measurer {
+    Measurer() {
+      surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+      cr = cairo_create(surface);
+      layout = pango_cairo_create_layout(cr);
+    }
+    ~Measurer() {
+      g_object_unref(layout);
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
+    }
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    PangoLayout* layout;
+  };
+  auto m = std::make_shared<Measurer>();
+  return [m](const std::string& text, const FontObject& font, Single tpp) -> Single {
+    auto& f = const_cast<FontObject&>(font);
+    PangoFontDescription* desc = PanelFont(f.Size(), tpp, f.Bold() == True);
+    pango_layout_set_font_description(m->layout, desc);
+    pango_layout_set_text(m->layout, text.c_str(), -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(m->layout, &w, &h);
+    pango_font_description_free(desc);
+    return static_cast<Single>(w) * tpp;
+  };
+}
+
+}  // namespace ovrelt::render

@@ -1,0 +1,27 @@
+#pragma once
+// Implements no port: draws the simulated panel as a person sees it, and gives the simulated world a
+// real GIF decoder and a real font metric so that text breaks where it is drawn.
+#include <string>
+
+#include "backends/sim/sim_os.h"
+#include "backends/sim/sim_panel.h"
+
+namespace ovrelt::render {
+
+// The family asked for first; fontconfig falls back to the second where it is not installed.
+inline constexpr const char* kPanelFontFamilies = "Lucida Sans Unicode, DejaVu Sans";
+
+// The panel at its pixel size (twips / twips per pixel), drawn in the parts' creation order.
+bool RenderPanelPng(sim::SimPanelFactory& panel, float twipsPerPixel, const std::string& pngPath,
+                    std::string* error = nullptr);
+
+// Pixel size of the drawn panel: the parts' extent, as the container sizes the control.
+struct PanelSize {
+  int width = 0, height = 0;
+};
+PanelSize PanelPixelSize(sim::SimPanelFactory& panel, float twipsPerPixel);
+
+sim::PictureDecoder GifPictureDecoder();
+sim::TextMeasure PangoTextMeasure();
+
+}  // namespace ovrelt::render
