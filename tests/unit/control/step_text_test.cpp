@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "tests/unit/control/control_fixture.h"
+
+namespace ovrelt {
+namespace {
+
+// The fixed-pitch metric at the 22-point font makes every character 264 twips wide; the area holds ten.
+constexpr Single kTenCharacters = 2640;
+
+struct StepTextCase {
+  const char* text;
+  const char* line1;
+  const char* line2;
+  std::size_t measurements;
+};
+
+TEST(SchrittTextAnzeigen, BreaksAtTheLastSpaceThatMakesTheFirstLineFit) {
+  const StepTextCase cases[] = {
+      {"", "", "", 1},
+      {"fits", "fits", "", 1},
+      {"  fits  ", "fits", "", 1},
+      {"aaaaa bbbbb ccccc", "aaaaa", "bbbbb ccccc", 3},
+      {"aaaaa bb  ccccc", "aaaaa bb ", "ccccc", 2},
+      {"aaaaaaaa bb  cc", "aaaaaaaa", "bb  cc", 4},
+      {"aaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaa", "", 1},
+      {"aaaaaaa  bbbbbbb", "aaaaaaa ", "bbbbbbb", 2},
+      {"aaaaaaaaaaaaa bb", "aaaaaaaaaaaaa", "bb", 2},
+  };
+  for (const auto& c : cases) {
+    testing::ControlFixture f;
+    auto& box = f.panel->pictureBox("SchrittTextPic");
+    box.width = kTenCharacters;
+    f.panel->textLine(2).text = "old";
+    std::size_t mark = f.world.trace.Mark();
+    f.control->SchrittTextAnzeigen(c.text);
+    auto& one = f.panel->textLine(1);
+    auto& two = f.panel->textLine(2);
+    EXPECT_EQ(one.text, c.line1) << c.text;
+    EXPECT_EQ(two.text, c.line2) << c.text;
+    EXPECT_EQ(f.world.trace.Count("textWidth", mark), c.measurements) << c.text;
+    if (std::string(c.line2).empty()) {
+      EXPECT_EQ(one.top, (box.height - one.height) / 2) << c.text;
+      EXPECT_EQ(two.visible, False) << c.text;
+    } else {
+      EXPECT_EQ(one.top, 0) << c.text;
+      EXPECT_EQ(two.visible, True) << c.text;
+    }
+    EXPECT_TRUE(f.world.host.reports().empty());
+  }
+}
+
+TEST(SchrittTextAnzeigen, AFailedMeasurementShowsTheWholeTextInOneCentredLine) {
+  testing::ControlFixture f;
+  f.panel->pictureBox("SchrittTextPic").width = kTenCharacters;
+  f.panel->surface().fail.members.insert("TextWidth");
+  f.control->SchrittTextAnzeigen("aaaaa bbbbb ccccc");
+  EXPECT_EQ(f.panel->textLine(1).text, "aaaaa bbbbb ccccc");
+  EXPECT_EQ(f.panel->textLine(2).visible, False);
+  ASSERT_EQ(f.world.host.reports().size(), 1u);
+  EXPECT_EQ(f.world.host.reports()[0].text, "###U:### ###B:false### ###F:0###SchrittTextAnzeigen");
+}
+
+}  // namespace
+}  // namespace ovrelt
