@@ -4,7 +4,4 @@
 namespace ovrelt {
 void Schrittleiste::ExternÖffnen() {}
 void Schrittleiste::ExternSchliessen() {}
-void Schrittleiste::SchritteAnzeigen() {}
-void Schrittleiste::TastenLayoutUndFarbe() {}
-void Schrittleiste::SchrittSymbolZeile() {}
 }  // namespace ovrelt
