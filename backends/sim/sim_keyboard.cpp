@@ -67,6 +67,9 @@ Integer SimKeyboard::VkKeyScanA(char c) {
 
 Long SimKeyboard::OemKeyScan(Integer oemChar) {
   if (oemChar < 0 || oemChar > 0x7F) return -1;
+  if (oemChar == '\t') return 0x0F;
+  if (oemChar == '\r') return 0x1C;
+  if (oemChar == '\b') return 0x0E;
   bool shifted = false;
   const LayoutKey* k = Lookup(static_cast<char>(oemChar), shifted);
   if (!k) return -1;

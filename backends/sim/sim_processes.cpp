@@ -23,9 +23,15 @@ bool SimProcesses::CreateProcessA(const std::string& commandLine, bool, Long, co
                         {"ok", it != programs.end()}});
   if (it == programs.end()) return false;
   const SimProgram program = it->second;
-  auto openWindow = [this, startup, program](const std::string& title) {
+  const Long process = nextHandle_;
+  Running& run = running_[process];
+  run.startedAt = clock_.Now();
+  run.endsAfterMs = program.endsAfterMs;
+  run.windowsExpected = (program.title.empty() ? 0 : 1) + (!program.secondTitle.empty() && program.secondAfterMs >= 0);
+  auto openWindow = [this, startup, program, process](const std::string& title) {
     SimWindow w;
     w.title = title;
+    w.rect = program.rect;
     if (startup.dwFlags & STARTF_USEPOSITION) {
       Long width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
       w.rect = WindowRect{startup.dwX, startup.dwY, startup.dwX + width, startup.dwY + height};
@@ -36,7 +42,10 @@ bool SimProcesses::CreateProcessA(const std::string& commandLine, bool, Long, co
     }
     w.closeAfterMs = program.closeAfterMs;
     w.ignoresClose = program.ignoresClose;
-    desktop_.Activate(desktop_.Open(w));
+    Long handle = desktop_.Open(w);
+    desktop_.Activate(handle);
+    auto r = running_.find(process);
+    if (r != running_.end()) r->second.windows.push_back(handle);
   };
   if (!program.title.empty()) clock_.ScheduleAfter(program.appearsAfterMs, [=] { openWindow(program.title); });
   if (!program.secondTitle.empty() && program.secondAfterMs >= 0)
@@ -49,10 +58,24 @@ bool SimProcesses::CreateProcessA(const std::string& commandLine, bool, Long, co
   return true;
 }
 
-Long SimProcesses::WaitForSingleObject(Long, Long milliseconds) {
-  // Simulated programs run until their window closes; the control never waits for them.
+bool SimProcesses::Ended(Long processHandle) const {
+  auto it = running_.find(processHandle);
+  if (it == running_.end()) return true;
+  const Running& r = it->second;
+  if (r.endsAfterMs >= 0) return clock_.Now() >= r.startedAt + r.endsAfterMs;
+  // A program ends with its last window; one that has yet to open its windows is still starting.
+  if (r.windowsExpected == 0 || static_cast<int>(r.windows.size()) < r.windowsExpected) return false;
+  for (Long w : r.windows)
+    if (desktop_.IsWindow(w)) return false;
+  return true;
+}
+
+Long SimProcesses::WaitForSingleObject(Long handle, Long milliseconds) {
+  constexpr Long kWaitObject0 = 0;
+  if (Ended(handle)) return kWaitObject0;
+  // Blocks like the real wait: the clock moves on, no messages are processed.
   clock_.Sleep(milliseconds);
-  return WAIT_TIMEOUT;
+  return Ended(handle) ? kWaitObject0 : WAIT_TIMEOUT;
 }
 
 bool SimProcesses::CloseHandle(Long) {

@@ -3,6 +3,7 @@
 // after a delay (or never); unknown programs cannot be started.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "backends/sim/sim_clock.h"
 #include "backends/sim/sim_desktop.h"
@@ -18,6 +19,8 @@ struct SimProgram {
   bool ignoresClose = false;
   std::string secondTitle;        // a second window, as a remote connection opens it
   std::int64_t secondAfterMs = -1;  // -1 = never
+  std::int64_t endsAfterMs = -1;    // the process ends this long after its start; -1 = once its windows are gone
+  WindowRect rect{100, 100, 740, 580};  // of its windows, before the start-up position and size apply
 };
 
 class SimProcesses : public ProcessLauncher {
@@ -30,11 +33,20 @@ class SimProcesses : public ProcessLauncher {
   Long WaitForSingleObject(Long handle, Long milliseconds) override;
   bool CloseHandle(Long handle) override;
   int openHandles() const { return openHandles_; }
+  // Whether the process of this handle has ended by now (unknown handles count as ended).
+  bool Ended(Long processHandle) const;
 
  private:
+  struct Running {
+    std::int64_t startedAt = 0;
+    std::int64_t endsAfterMs = -1;
+    std::vector<Long> windows;  // handles of the windows it opened so far
+    int windowsExpected = 0;
+  };
   SimClock& clock_;
   Trace& trace_;
   SimDesktop& desktop_;
+  std::map<Long, Running> running_;
   Long nextHandle_ = 0x400;
   int openHandles_ = 0;
 };

@@ -2,6 +2,4 @@
 #include "src/control/schrittleiste.h"
 
 namespace ovrelt {
-void Schrittleiste::ExternÖffnen() {}
-void Schrittleiste::ExternSchliessen() {}
 }  // namespace ovrelt

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "backends/sim/sim_world.h"
+#include "src/external/keys.h"
+
+namespace ovrelt {
+namespace {
+
+using sim::KeyEvent;
+using sim::SimWorld;
+using Events = std::vector<KeyEvent>;
+
+// A key pressed and released, with modifiers around it in the order the sender uses.
+constexpr KeyEvent kShiftDown{16, 42, false}, kShiftUp{16, 42, true};
+constexpr KeyEvent kAltDown{18, 56, false}, kAltUp{18, 56, true};
+Events Tap(int vk, int scan) { return {{vk, scan, false}, {vk, scan, true}}; }
+Events With(bool shift, bool alt, Events key) {
+  Events out;
+  if (shift) out.push_back(kShiftDown);
+  if (alt) out.push_back(kAltDown);
+  out.insert(out.end(), key.begin(), key.end());
+  if (shift) out.push_back(kShiftUp);
+  if (alt) out.push_back(kAltUp);
+  return out;
+}
+Events Join(std::initializer_list<Events> parts) {
+  Events out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+const Events kA = Tap('A', 0x1E), kB = Tap('B', 0x30), kS = Tap('S', 0x1F), kT = Tap('T', 0x14), kX = Tap('X', 0x2D);
+const Events kTab = Tap(9, 15), kEnter = Tap(13, 28), kKeypadMinus = Tap(109, 74);
+
+TEST(KeysSenden, KeyStringsGiveExactEventSequences) {
+  struct Case {
+    std::string keys;
+    Events events;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a-b", Join({kA, kKeypadMinus, kB})},
+      {"{TAB}{TAB}{ENTER}", Join({kTab, kTab, kEnter})},
+      {"{S-TAB}", With(true, false, kTab)},
+      {"{ALT-x}", With(false, true, kX)},
+      {"{S-ALT-x}", With(true, true, kX)},
+      {"{ALT-S-x}", With(false, true, kS)},  // "S-" only counts at the front
+      {"{tab}", kT},                         // markers are upper case
+      {"{ENTERx}", Tap('E', 0x12)},          // not a marker: the first character
+      {"A", With(true, false, kA)},          // the layout wants Shift for it
+      {"{A}", kA},                           // inside a group only "S-" gives Shift
+      {"{S-A}", With(true, false, kA)},
+      {"_", With(true, false, Tap(0xBD, 0x0C))},  // the main-keyboard key, unlike "-"
+      {"{-}", Tap(0xBD, 0x0C)},
+      {"a b", Join({kA, Tap(0x20, 0x39), kB})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    SimWorld world;
+    KeysSenden(world.module(), c.keys);
+    EXPECT_EQ(world.keyboard.events(), c.events);
+    EXPECT_TRUE(world.host.reports().empty());
+  }
+}
+
+TEST(KeysSenden, MalformedGroupsTerminateAndAreReported) {
+  struct Case {
+    std::string keys;
+    Events events;
+    std::size_t reports;
+  };
+  const Case cases[] = {
+      // An empty group names no key: nothing is typed for it, the rest is.
+      {"{}", {}, 1},
+      {"a{}b", Join({kA, kB}), 1},
+      {"{S-}{ALT-}", {}, 2},
+      // An unclosed brace and what follows are typed as written.
+      {"{", With(true, false, Tap(0xDB, 0x1A)), 1},
+      {"a{b", Join({kA, With(true, false, Tap(0xDB, 0x1A)), kB}), 1},
+      {"{TAB", Join({With(true, false, Tap(0xDB, 0x1A)), With(true, false, kT), With(true, false, kA), With(true, false, kB)}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    SimWorld world;
+    KeysSenden(world.module(), c.keys);
+    EXPECT_EQ(world.keyboard.events(), c.events);
+    ASSERT_EQ(world.host.reports().size(), c.reports);
+    for (const auto& r : world.host.reports()) EXPECT_EQ(r.text, "###U:### ###B:false### ###F:0###KeysSenden");
+  }
+}
+
+TEST(KeysSenden, CharactersWithoutAKeyAreSkippedAndReportedWithoutNamingThem) {
+  SimWorld world;
+  // "€" has an ANSI code but no key on this layout; "ü" has neither key here; U+4E2D has no ANSI form.
+  const std::string secret = "a\xE2\x82\xAC" "b\xC3\xBC\xE4\xB8\xAD" "{\xC3\xBC}";
+  KeysSenden(world.module(), secret);
+  EXPECT_EQ(world.keyboard.events(), Join({kA, kB}));
+  ASSERT_EQ(world.host.reports().size(), 4u);
+  for (const auto& r : world.host.reports()) {
+    EXPECT_EQ(r.description, "Character cannot be typed on this keyboard layout");
+    EXPECT_EQ(r.text, "###U:### ###B:false### ###F:0###KeysSenden");
+  }
+}
+
+TEST(KeysSenden, TheTraceCountsTheBurstButNeverShowsWhatWasTyped) {
+  SimWorld world;
+  KeysSenden(world.module(), "Pa55{TAB}w0rd{ENTER}");
+  ASSERT_EQ(world.trace.Count("keys"), 1u);
+  const auto keys = world.trace.Of("keys")[0];
+  EXPECT_EQ(keys.fields["count"], static_cast<int>(world.keyboard.events().size()));
+  for (const auto& e : world.trace.events()) EXPECT_EQ(e.fields.dump().find("Pa55"), std::string::npos);
+}
+
+TEST(KeysResetten, SwitchesOffLockKeysThatAreOnAndNotHeld) {
+  struct Case {
+    bool num, scroll, caps, capsHeld;
+    Events events;
+  };
+  const Events num = Tap(144, 69), scroll = Tap(145, 70), caps = Tap(20, 58);
+  const Case cases[] = {
+      {false, false, false, false, {}},
+      {false, false, true, false, caps},
+      {true, true, true, false, Join({num, scroll, caps})},
+      {false, false, true, true, {}},  // held down: the operator's business
+      {true, false, true, true, num},
+  };
+  for (const auto& c : cases) {
+    SimWorld world;
+    world.keyboard.SetKeyState(144, c.num, false);
+    world.keyboard.SetKeyState(145, c.scroll, false);
+    world.keyboard.SetKeyState(20, c.caps, c.capsHeld);
+    KeysResetten(world.module());
+    EXPECT_EQ(world.keyboard.events(), c.events);
+    EXPECT_EQ(world.keyboard.Toggled(20), c.caps && c.capsHeld);
+    EXPECT_FALSE(world.keyboard.Toggled(144));
+  }
+}
+
+}  // namespace
+}  // namespace ovrelt

@@ -1,0 +1,75 @@
+#pragma once
+// A line with two machines, a host window and one control, and a definitions file written per test.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/sim/sim_world.h"
+#include "src/control/schrittleiste.h"
+#include "src/platform/mglobal.h"
+
+namespace ovrelt::fixture {
+
+inline std::filesystem::path FreshFileArea() {
+  static std::atomic<int> n{0};
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string("ovrelt_external_") + (info ? info->name() : "x") + "_" + std::to_string(n++);
+  auto dir = std::filesystem::path(::testing::TempDir()) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "MaterialChange");
+  return dir;
+}
+
+struct Line {
+  // `definitions` is the text of MaterialChange/MaterialChange.dat.
+  explicit Line(const std::string& definitions) : dir(FreshFileArea()), world(dir) {
+    std::ofstream(dir / "MaterialChange" / "MaterialChange.dat") << definitions;
+    world.variables.Set(kVarAufloesung, Integer{1280});
+    world.variables.Set(kVarArabisch, false);
+    world.variables.Set("parameter<.maschinenanzahl>", Integer{2});
+    world.variables.Set("parameter<.maschinenbez_1>", "M1");
+    world.variables.Set("parameter<.maschinenbez_2>", "M2");
+  }
+  ~Line() {
+    s.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  // The host opens its window and makes it active before it creates the control.
+  Schrittleiste& Create() {
+    if (!host) host = world.OpenHostWindow();
+    panel = world.NewPanel();
+    s = std::make_unique<Schrittleiste>(world.module(), *panel);
+    s->StartAktiv = True;
+    s->SchrittAm = 1003;
+    s->FunktionNr = 3;
+    return *s;
+  }
+
+  Long Window(const std::string& title, WindowRect rect = {100, 100, 740, 580}) {
+    sim::SimWindow w;
+    w.title = title;
+    w.rect = rect;
+    return world.desktop.Open(w);
+  }
+
+  sim::SimKeyButton& funk() { return panel->key("SchrittFunkKey"); }
+  const std::vector<Integer>& statuses() const { return world.statuses.codes; }
+  std::vector<sim::TraceEvent> Of(const std::string& ev, std::size_t since = 0) const {
+    return world.trace.Of(ev, since);
+  }
+
+  std::filesystem::path dir;
+  sim::SimWorld world;
+  Long host = 0;
+  std::unique_ptr<sim::SimPanelFactory> panel;
+  std::unique_ptr<Schrittleiste> s;
+};
+
+}  // namespace ovrelt::fixture
