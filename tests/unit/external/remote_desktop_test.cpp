@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/external/line_fixture.h"
+
+namespace ovrelt {
+namespace {
+
+using fixture::Line;
+using sim::KeyEvent;
+using sim::SimProgram;
+
+constexpr const char* kSecret = "Zq7uW";  // part of the login below
+
+const std::string kRemote =
+    "[M1_Function_3]\nProgram=remote.exe\nParameter=/v:cell4\nPosMode=1\nPosLeft=0\nPosTop=0\n"
+    "WindowName=Remote Desktop Connection\nWindowName2=*- Remote Desktop\nRemoteDeskTop=TRUE\n"
+    "LoginKey=operator{TAB}Zq7uW-{ENTER}\nWaitBeforeLogin=1500\n"
+    "EndWhenExitWindow=TRUE\nEndMode=16\nEndTime=5\nEndWindowName=Remote Desktop Connection\n"
+    "EndWindowName2=*- Remote Desktop\n";
+
+SimProgram Remote(std::int64_t connectionAfterMs) {
+  SimProgram p;
+  p.title = "Remote Desktop Connection";
+  p.appearsAfterMs = 500;
+  p.secondTitle = "cell4 - Remote Desktop";
+  p.secondAfterMs = connectionAfterMs;
+  p.closeAfterMs = 200;
+  return p;
+}
+
+void ExpectSecretNowhere(const Line& line) {
+  for (const auto& e : line.world.trace.events()) {
+    EXPECT_EQ(e.fields.dump().find(kSecret), std::string::npos) << e.ev;
+    EXPECT_EQ(e.fields.dump().find("operator"), std::string::npos) << e.ev;
+  }
+  for (const auto& r : line.world.host.reports()) {
+    EXPECT_EQ(r.description.find(kSecret), std::string::npos);
+    EXPECT_EQ(r.text.find(kSecret), std::string::npos);
+  }
+}
+
+TEST(ExternOeffnenRemote, WaitsForTheConnectionThenTypesTheLoginIntoIt) {
+  Line line(kRemote);
+  line.world.processes.programs["remote.exe"] = Remote(2000);
+  line.world.keyboard.SetKeyState(20, true, false);  // Caps Lock on
+  Schrittleiste& s = line.Create();
+  s.SchrittFunkKey_MouseUp();
+
+  const Long connection = line.world.desktop.FindByTitle("cell4 - Remote Desktop");
+  EXPECT_EQ(s.Extern.Fenster, connection);
+  auto moves = line.Of("setWindowPos");
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].fields["window"], "cell4 - Remote Desktop");
+  EXPECT_EQ(moves[0].t, 2000);
+
+  // One burst, after the wait before the login: Caps Lock off, then the login.
+  auto keys = line.Of("keys");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].t, 3500);
+  const auto& ev = line.world.keyboard.events();
+  ASSERT_GE(ev.size(), 4u);
+  EXPECT_EQ(ev[0], (KeyEvent{20, 58, false}));
+  EXPECT_EQ(ev[1], (KeyEvent{20, 58, true}));
+  EXPECT_FALSE(line.world.keyboard.Toggled(20));
+  // "operator" 8 keys, Tab, "Zq7uW" with two shifted, keypad minus, Enter: two events a key, two per Shift.
+  EXPECT_EQ(keys[0].fields["count"], 2 + (8 + 1 + 5 + 1 + 1) * 2 + 2 * 2);
+  EXPECT_EQ(ev.back(), (KeyEvent{13, 28, true}));
+  EXPECT_EQ(line.world.desktop.foreground(), connection) << "the keys go to the connection";
+
+  EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
+  EXPECT_EQ(line.world.clock.Now(), 3500);
+  ExpectSecretNowhere(line);
+}
+
+TEST(ExternOeffnenRemote, AConnectionAlreadyOpenIsNeitherStartedNorLoggedInto) {
+  Line line(kRemote);
+  line.world.processes.programs["remote.exe"] = Remote(2000);
+  const Long connection = line.Window("cell4 - Remote Desktop");
+  Schrittleiste& s = line.Create();
+  s.SchrittFunkKey_MouseUp();
+  EXPECT_EQ(line.Of("launch").size(), 0u);
+  EXPECT_TRUE(line.world.keyboard.events().empty());
+  EXPECT_EQ(s.Extern.Fenster2Vorher, "*- Remote Desktop");
+  EXPECT_EQ(s.Extern.Fenster, connection);
+  EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
+  EXPECT_EQ(line.world.clock.Now(), 0);
+}
+
+TEST(ExternOeffnenRemote, AConnectionThatNeverComesIsClosedAndReported) {
+  Line line(kRemote);
+  line.world.processes.programs["remote.exe"] = Remote(-1);
+  Schrittleiste& s = line.Create();
+  s.SchrittFunkKey_MouseUp();
+  // First window at 0.5 s, then 100 polls for the connection; closing reports each window, then 11.
+  EXPECT_EQ(line.statuses(), (std::vector<Integer>{2, 12, 11}));
+  ASSERT_EQ(line.Of("postMessage").size(), 1u);
+  EXPECT_EQ(line.Of("postMessage")[0].t, 500 + 100 * 100);
+  EXPECT_EQ(line.world.desktop.FindByTitle("Remote Desktop Connection"), 0);
+  EXPECT_TRUE(line.world.keyboard.events().empty());
+  EXPECT_EQ(line.Of("setWindowPos").size(), 0u);
+  EXPECT_EQ(s.Extern.ExternOffen, False);
+  EXPECT_EQ(s.ExternGeoeffnet.RemoteDeskTop, False);
+  ExpectSecretNowhere(line);
+}
+
+TEST(ExternSchliessenRemote, EachEndWindowIsReportedOnItsOwn) {
+  struct Case {
+    std::string endWindow2;
+    std::vector<Integer> statuses;
+  };
+  const Case cases[] = {
+      {"*- Remote Desktop", {1, 2, 2}},
+      {"Missing*", {1, 2, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.endWindow2);
+    std::string def = kRemote;
+    def.replace(def.find("EndWindowName2=*- Remote Desktop"), std::string("EndWindowName2=*- Remote Desktop").size(),
+                "EndWindowName2=" + c.endWindow2);
+    Line line(def);
+    line.world.processes.programs["remote.exe"] = Remote(2000);
+    Schrittleiste& s = line.Create();
+    s.SchrittFunkKey_MouseUp();
+    s.SchrittFunkKey_MouseUp();
+    EXPECT_EQ(line.statuses(), c.statuses);
+    EXPECT_EQ(line.world.desktop.FindByTitle("Remote Desktop Connection"), 0);
+    EXPECT_EQ(s.Extern.ExternOffen, False);
+    EXPECT_EQ(line.funk().state.unten, False);
+    ExpectSecretNowhere(line);
+  }
+}
+
+}  // namespace
+}  // namespace ovrelt
