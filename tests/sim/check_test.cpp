@@ -1,0 +1,136 @@
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/sim/file_area_fixture.h"
+#include "tools/sim/commands.h"
+
+namespace ovrelt::simtool {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteFile;
+
+const char* const kScenario = R"({"fileArea": "area",
+  "variables": {"parameter<.maschinenanzahl>": 2, "parameter<.maschinenbez_1>": "M1",
+                "parameter<.maschinenbez_2>": "M2", "Ch1.T_zyk_linie<.mw_schritt_am>": 1003},
+  "events": [{"at": 100, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 2005}},
+             {"at": 200, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 0}}]})";
+
+struct Area {
+  Area() { WriteFile(dir.path() / "s.json", kScenario); }
+  std::filesystem::path area() const { return dir.path() / "area"; }
+  int Check(bool withScenario = true) {
+    return CheckCommand(area().string(), withScenario ? (dir.path() / "s.json").string() : "", out, err);
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  TempFolder dir;
+  std::ostringstream out, err;
+};
+
+TEST(Check, FindsEachKindOfProblemAndNamesItsFileAndLine) {
+  Area a;
+  testing::WriteAllPictures(a.area(), {"M1"});
+  std::filesystem::remove(a.area() / "Standard" / "OK_1024.gif");
+  WriteFile(a.area() / "Standard" / "Empty.gif", "GIF89a but nothing after it");
+  WriteFile(a.area() / "Texts" / "en.json", R"({"@MaterialChange.M1.3": "Check the glue"})");
+  WriteFile(a.area() / "Texts" / "de.json", "{\"@MaterialChange.M1.3\": }");
+  WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat",
+            "Stray=1\n"                      // 1
+            "[M1_Function_1]\n"              // 2
+            "Program=notepad.exe\n"          // 3
+            "PosMode=3\n"                    // 4
+            "PosLeft=abc\n"                  // 5
+            "Colour=red\n"                   // 6
+            "EndWhenExitWindow=yes\n"        // 7
+            "PosTop=70000\n"                 // 8
+            "[M1_Function_2]\n"              // 9
+            "Program=mstsc\n"                // 10
+            "RemoteDeskTop=TRUE\n"           // 11
+            "EndWhenExitWindow=TRUE\n"       // 12
+            "SymbolName=Symbols\\Glue.gif\n" // 13
+            "this is not an entry\n"         // 14
+            "program=again\n"                // 15
+            "[M1_Function_3]\n"              // 16
+            "Parameter=x\n"                  // 17
+            "[Settings]\n"                   // 18
+            "Picture=Main\n"                 // 19
+            "[m1_function_1]\n"              // 20
+            "[X9_Function_1]\n"              // 21
+            "Picture=Other\n");              // 22
+  EXPECT_EQ(a.Check(), kExitProblems) << a.err.str();
+
+  const std::string dat = "MaterialChange/MaterialChange.dat:";
+  const std::vector<std::string> expected = {
+      dat + "1: Stray lies before the first section: never read",
+      dat + "14: 'this is not an entry' is neither [section] nor key=value",
+      dat + "4: PosMode 3 is not 0, 1 or 2 in [M1_Function_1]: the program is not started",
+      dat + "5: PosLeft 'abc' is not a number (read as 0)",
+      dat + "6: unknown key 'Colour' in [M1_Function_1]",
+      dat + "7: EndWhenExitWindow 'yes' is neither TRUE nor FALSE (read as FALSE)",
+      dat + "8: PosTop 70000 is out of range (read as 4464)",
+      dat + "9: PosMode is missing in [M1_Function_2] (read as -1): the program is not started",
+      dat + "9: EndMode is missing in [M1_Function_2]: EndWhenExitWindow is TRUE",
+      dat + "11: RemoteDeskTop is TRUE but [M1_Function_2] has no WindowName2",
+      dat + "15: program repeats line 10 and is never read",
+      dat + "16: section [M1_Function_3] has neither Program nor Picture",
+      dat + "18: section [Settings] is not named <designation>_Function_<number>",
+      dat + "20: section [m1_function_1] repeats the one at line 2 and is never read",
+      dat + "21: section [X9_Function_1]: no machine of the scenario is designated 'X9'",
+      "Standard/Empty.gif: not a GIF the control can load",
+      "Standard/OK_1024.gif: missing (OK key at 1024 pixels)",
+      "Standard/MachineSymbol_M2_800.gif: missing (symbol of machine M2 at 800 pixels)",
+      "Standard/MachineSymbol_X9_1280.gif: missing",
+      "Symbols/Glue_1024.gif: missing (function key symbol of [M1_Function_2] (" + dat + "13))",
+      "Texts/de.json:1: invalid JSON",
+      "Texts/en.json: no text for @MaterialChange.M2.5 (step 2005 of the scenario)",
+  };
+  const auto lines = a.Lines();
+  for (const auto& want : expected) {
+    bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(want, 0) == 0; });
+    EXPECT_TRUE(found) << "no line starts with: " << want << "\n" << a.out.str();
+  }
+  EXPECT_EQ(lines.back(), std::to_string(lines.size() - 1) + " problems");
+  EXPECT_EQ(a.out.str().find("@MaterialChange.M1.3"), std::string::npos) << "that text is there";
+}
+
+TEST(Check, PassesACleanFileAreaAndStopsOnABadScenario) {
+  Area a;
+  testing::WriteAllPictures(a.area(), {"M1", "M2"}, {"Symbols\\Glue"});
+  WriteFile(a.area() / "Texts" / "en.json", R"({"@MaterialChange.M1.3": "Glue", "@MaterialChange.M2.5": "Cut"})");
+  WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat",
+            "; functions of the line\n"
+            "[M1_Function_1]\nProgram=notepad.exe\nPosMode=2\nPosLeft=10\nPosTop=10\nPosWidth=600\nPosHeight=400\n"
+            "EndWhenExitWindow=TRUE\nEndMode=16\nEndTime=5\nEndWindowName=Editor*\nWindowName=Editor*\n"
+            "SymbolName=Symbols\\Glue.gif\n\n"
+            "[M2_Function_2]\nProgram=mstsc\nPosMode=0\nRemoteDeskTop=true\nWindowName=Connect*\n"
+            "WindowName2=Remote*\nLoginKey=dummy{ENTER}\nWaitBeforeLogin=500\n"
+            "[M2_Function_3]\nPicture=Overview\nChangePic=TRUE\nPasswordLevel=2\n");
+  EXPECT_EQ(a.Check(), kExitOk);
+  EXPECT_EQ(a.out.str(), "clean\n");
+
+  std::ostringstream out, err;
+  WriteFile(a.dir.path() / "bad.json", R"({"fileArea": "area", "events": [{"at": 0, "press": "Ok"}]})");
+  EXPECT_EQ(CheckCommand(a.area().string(), (a.dir.path() / "bad.json").string(), out, err), kExitBadInput);
+  EXPECT_NE(err.str().find("events[0].press: expected"), std::string::npos) << err.str();
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(Check, AMissingDefinitionsFileAndTextsFileAreProblems) {
+  Area a;
+  testing::WriteAllPictures(a.area(), {"M1", "M2"});
+  EXPECT_EQ(a.Check(), kExitProblems);
+  const auto lines = a.Lines();
+  ASSERT_EQ(lines.size(), 3u) << a.out.str();
+  EXPECT_EQ(lines[0].rfind("MaterialChange/MaterialChange.dat: missing", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("Texts/en.json: missing", 0), 0u);
+  EXPECT_EQ(lines[2], "2 problems");
+}
+
+}  // namespace
+}  // namespace ovrelt::simtool

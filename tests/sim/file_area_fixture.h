@@ -1,0 +1,82 @@
+#pragma once
+// A tiny file area in a temporary folder: pictures, texts, definitions and scenarios written by the test.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "backends/render/gif_writer.h"
+
+namespace ovrelt::simtool::testing {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "simtool-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (!made) throw std::runtime_error("cannot make a temporary folder");
+    path_ = made;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline fs::path Under(const fs::path& root, std::string relativeName) {
+  for (auto& c : relativeName)
+    if (c == '\\') c = '/';
+  return root / relativeName;
+}
+
+inline void WriteFile(const fs::path& file, const std::string& content) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+inline std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A small two-colour GIF under the control's name for it ("Standard\\OK_1280.gif").
+inline void WritePicture(const fs::path& area, const std::string& relativeName, int w = 6, int h = 4) {
+  fs::path file = Under(area, relativeName);
+  fs::create_directories(file.parent_path());
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h));
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 2);
+  std::string error;
+  ASSERT_TRUE(render::WriteGif(file.string(), w, h, pixels, {{0, 0, 0}, {255, 255, 255}}, -1, &error)) << error;
+}
+
+// Every picture the panel can ask for at the three widths, for these machines and configured symbols.
+inline void WriteAllPictures(const fs::path& area, const std::vector<std::string>& designations,
+                             const std::vector<std::string>& symbolNames = {}) {
+  WritePicture(area, "Standard\\Empty.gif");
+  for (const char* r : {"800", "1024", "1280"}) {
+    const std::string res = r;
+    WritePicture(area, "Standard\\OK_" + res + ".gif");
+    for (const char* kind : {"Hand", "HandS", "View", "Reset", "Start", "Plus", "Prog"})
+      WritePicture(area, "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste_" + std::string(kind) + "_" + res + ".gif");
+    for (const auto& d : designations) WritePicture(area, "Standard\\MachineSymbol_" + d + "_" + res + ".gif");
+    for (const auto& s : symbolNames) WritePicture(area, s + "_" + res + ".gif");
+  }
+}
+
+}  // namespace ovrelt::simtool::testing

@@ -1,0 +1,183 @@
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "backends/sim/sim_world.h"
+#include "tests/sim/file_area_fixture.h"
+#include "tools/sim/commands.h"
+#include "tools/sim/runner.h"
+
+namespace ovrelt::simtool {
+namespace {
+
+using nlohmann::json;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+const char* const kLine = R"(
+    "parameter<.maschinenanzahl>": 2, "parameter<.maschinenbez_1>": "M1", "parameter<.maschinenbez_2>": "M2",
+    "parameter<.aufloesung>": 1280, "Ch-1.param_client<.arabisch>": false,
+    "Ch1.T_zyk_linie<.mw_schritt_am>": 0, "Ch1.T_zyk_linie<.mw_handein>": 0,
+    "Ch1.T_zyk_linie<.mw_schritt_customer>": 0, "Ch1.T_zyk_linie<.mw_funktion>": 0,
+    "Ch1.T_zyk_linie<.mw_handein2>": 0,
+    "Ch1.M1_T_zyk_allge<.mM1_mw_visubits>": 0, "Ch1.M2_T_zyk_allge<.mM2_mw_visubits>": 0)";
+
+// A file area for two machines with every picture, and a renderer that only notes what it was asked to draw.
+struct Line {
+  Line() {
+    testing::WriteAllPictures(area(), {"M1", "M2"});
+    WriteFile(area() / "Texts" / "en.json", R"({"@MaterialChange.M2.3": "Change the blade"})");
+    hooks.render = [this](sim::SimPanelFactory&, float twipsPerPixel, const std::string& png, std::string*) {
+      drawn.push_back(std::filesystem::path(png).filename().string());
+      EXPECT_EQ(twipsPerPixel, 15);
+      WriteFile(png, "not really a PNG");
+      return true;
+    };
+  }
+  std::filesystem::path area() const { return dir.path() / "area"; }
+  std::filesystem::path out() const { return dir.path() / "out"; }
+
+  int Run(const std::string& events, const std::string& extraVariables = "") {
+    WriteFile(dir.path() / "s.json", std::string(R"({"fileArea": "area", "variables": {)") + kLine + extraVariables +
+                                         R"(}, "events": [)" + events + "]}");
+    return RunCommand((dir.path() / "s.json").string(), out().string(), hooks, stdoutText, stderrText);
+  }
+
+  std::vector<json> Trace() const {
+    std::vector<json> lines;
+    std::istringstream in(ReadFile(out() / "trace.jsonl"));
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    return lines;
+  }
+  static std::vector<json> Of(const std::vector<json>& trace, const std::string& ev) {
+    std::vector<json> out;
+    for (const auto& l : trace)
+      if (l["ev"] == ev) out.push_back(l);
+    return out;
+  }
+
+  TempFolder dir;
+  RunHooks hooks;
+  std::vector<std::string> drawn;
+  std::ostringstream stdoutText, stderrText;
+};
+
+TEST(Run, ATypicalStepIsShownAcknowledgedByOkAndRecorded) {
+  Line line;
+  // Machine 2 moves to step 3 and asks for the OK key and hand action; the operator presses OK.
+  int rc = line.Run(R"(
+      {"at": 0, "set": {"HandOkErlaubt": true, "start": true}},
+      {"at": 1000, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 2003, "Ch1.T_zyk_linie<.mw_handein>": 257}},
+      {"at": 1700, "snapshot": "typical event"},
+      {"at": 2000, "press": "SchrittOkKey"},
+      {"at": 2700, "snapshot": "acknowledged"})");
+  ASSERT_EQ(rc, kExitOk) << line.stderrText.str();
+  EXPECT_EQ(line.drawn, (std::vector<std::string>{"01-typical-event.png", "02-acknowledged.png"}));
+
+  const auto trace = line.Trace();
+  const std::set<std::string> kinds = {"read",   "write",  "report",   "closeReport", "message",      "picture",
+                                       "lookupText", "status", "launch", "setWindowPos", "postMessage", "keys",
+                                       "changePicture", "snapshot", "tick", "press", "hostError"};
+  for (const auto& l : trace) {
+    ASSERT_TRUE(l.contains("t") && l["t"].is_number_integer()) << l;
+    EXPECT_TRUE(kinds.count(l["ev"].get<std::string>())) << l;
+  }
+
+  const auto writes = Line::Of(trace, "write");
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0]["t"], 2000);
+  EXPECT_EQ(writes[0]["name"], "Ch1.M2_T_zyk_allge<.mM2_mw_visubits>");
+  EXPECT_EQ(writes[0]["value"], 8);
+
+  const auto snapshots = Line::Of(trace, "snapshot");
+  ASSERT_EQ(snapshots.size(), 2u);
+  EXPECT_EQ(snapshots[0]["name"], "typical event");
+  EXPECT_EQ(snapshots[0]["png"], "01-typical-event.png");
+  const json& typical = snapshots[0]["panel"];
+  EXPECT_EQ(typical["visible"], true);
+  EXPECT_EQ(typical["backColor"], 0xFFFF) << "yellow while the operator is asked to act";
+  EXPECT_EQ(typical["machineSymbol"], "Standard\\MachineSymbol_M2_1280.gif");
+  EXPECT_EQ(typical["symbols"], json::array({"Standard\\OvreltSchrittleiste\\OvreltSchrittleiste_Hand_1280.gif"}));
+  EXPECT_EQ(typical["text"], json::array({"3:Change the blade", ""}));
+  EXPECT_EQ(typical["text2Visible"], false);
+  EXPECT_EQ(typical["okKey"]["visible"], true);
+  EXPECT_EQ(typical["okKey"]["picture"], "Standard\\OK_1280.gif");
+  EXPECT_EQ(typical["okKey"]["down"], false);
+  EXPECT_EQ(typical["okKey"]["ready"], true);
+  EXPECT_EQ(typical["okKey"]["enabled"], true);
+  EXPECT_EQ(typical["okKey"]["color"], 0xFFFF);
+  EXPECT_EQ(typical["okKey"]["left"], 17700);
+  EXPECT_EQ(typical["funcKey"]["visible"], false);
+
+  const json& acknowledged = snapshots[1]["panel"];
+  EXPECT_EQ(acknowledged["okKey"]["picture"], "Standard\\Empty.gif");
+  EXPECT_EQ(acknowledged["okKey"]["down"], true);
+  EXPECT_EQ(acknowledged["okKey"]["ready"], false);
+  EXPECT_EQ(acknowledged["text"][0], "3:Change the blade");
+
+  // Pictures are named by the file area as the scenario names it, so traces compare across machines.
+  bool sawOk = false;
+  for (const auto& p : Line::Of(trace, "picture"))
+    sawOk = sawOk || (p["file"] == "Standard\\OK_1280.gif" && p["path"] == "area/Standard/OK_1280.gif");
+  EXPECT_TRUE(sawOk);
+  EXPECT_EQ(ReadFile(line.out() / "trace.jsonl").find(line.dir.path().string()), std::string::npos);
+
+  const std::string html = ReadFile(line.out() / "index.html");
+  EXPECT_NE(html.find("<img src=\"01-typical-event.png\""), std::string::npos);
+  EXPECT_NE(html.find("<img src=\"02-acknowledged.png\""), std::string::npos);
+  EXPECT_NE(html.find("Ch1.M2_T_zyk_allge&lt;.mM2_mw_visubits&gt;"), std::string::npos) << "escaped";
+  EXPECT_LT(html.find("SchrittOkKey"), html.find("02-acknowledged.png")) << "the press belongs to the second snapshot";
+  EXPECT_GT(html.find("SchrittOkKey"), html.find("01-typical-event.png"));
+
+  std::size_t ticks = Line::Of(trace, "tick").size();
+  EXPECT_EQ(line.stdoutText.str(), line.out().string() + ": 3.700 s virtual time, " + std::to_string(ticks) +
+                                       " ticks, 0 reports, 0 messages\n");
+}
+
+TEST(Run, AFailureThatEscapesTheControlIsAHostErrorAndTheRunGoesOn) {
+  Line line;
+  // A step of a sixth machine: KopfzeileGedrueckt hands its index error to the host.
+  int rc = line.Run(R"(
+      {"at": 0, "call": "WerteLesen"},
+      {"at": 10, "set": {"KopfzeileGedrueckt": true}},
+      {"at": 20, "snapshot": "after"})",
+                    R"(, "Ch1.T_zyk_linie<.mw_schritt_am>": 6001)");
+  ASSERT_EQ(rc, kExitOk) << line.stderrText.str();
+  const auto trace = line.Trace();
+  const auto errors = Line::Of(trace, "hostError");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0]["during"], "KopfzeileGedrueckt");
+  EXPECT_EQ(errors[0]["number"], 9);
+  EXPECT_EQ(errors[0]["t"], 10);
+  EXPECT_EQ(Line::Of(trace, "snapshot").size(), 1u);
+  EXPECT_NE(line.stdoutText.str().find(", 1 host errors"), std::string::npos) << line.stdoutText.str();
+}
+
+TEST(Run, DestructionDuringAMessageBoxWaitsForTheControlsCallToReturn) {
+  Line line;
+  // The OK picture is missing: the first refresh shows a message for three seconds, pumping messages,
+  // and the container is destroyed inside that wait. Freed at once, the control would go on in freed memory.
+  std::filesystem::remove(line.area() / "Standard" / "OK_1280.gif");
+  line.hooks.configure = [](sim::SimWorld& world) { world.messageBoxes.answerAfterMs = 3000; };
+  int rc = line.Run(R"(
+      {"at": 0, "set": {"start": true}},
+      {"at": 1000, "destroy": true},
+      {"at": 5000, "snapshot": "gone"})",
+                    R"(, "Ch1.T_zyk_linie<.mw_schritt_am>": 2003)");
+  EXPECT_EQ(rc, kExitProblems) << "the snapshot after the destruction has no picture";
+  const auto trace = line.Trace();
+  ASSERT_EQ(Line::Of(trace, "message").size(), 1u);
+  EXPECT_TRUE(Line::Of(trace, "hostError").empty());
+  EXPECT_TRUE(Line::Of(trace, "tick").empty()) << "a destroyed control's timer is gone with it";
+  const auto snapshots = Line::Of(trace, "snapshot");
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_TRUE(snapshots[0]["panel"].is_null());
+  EXPECT_TRUE(snapshots[0]["png"].is_null());
+  EXPECT_TRUE(line.drawn.empty());
+}
+
+}  // namespace
+}  // namespace ovrelt::simtool

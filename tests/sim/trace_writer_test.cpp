@@ -1,0 +1,78 @@
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/sim/file_area_fixture.h"
+#include "tools/sim/commands.h"
+#include "tools/sim/trace_writer.h"
+
+namespace ovrelt::simtool {
+namespace {
+
+using nlohmann::json;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+TEST(TraceWriter, WritesOnlyTheListedKindsAndOfKeystrokesOnlyTheirCount) {
+  TraceWriteOptions options;
+  options.secrets = {"hunter2{ENTER}"};
+  options.fileAreaFull = "/tmp/x/line";
+  options.fileAreaShown = "../line";
+  const std::vector<sim::TraceEvent> events = {
+      {5, "textWidth", {{"text", "3:Blade"}, {"width", 1200}}},
+      {6, "windowOpened", {{"window", "Editor"}}},
+      {7, "scenario", {{"index", 0}}},
+      {8, "keys", {{"count", 14}, {"keys", "hunter2{ENTER}"}, {"vk", 72}}},
+      {9, "report", {{"description", "Bad key in hunter2{ENTER}"}, {"number", 5}}},
+      {10, "picture", {{"file", "Standard\\OK_1280.gif"}, {"path", "/tmp/x/line/Standard/OK_1280.gif"}, {"ok", true}}},
+      {11, "message", {{"text", "Picture '/tmp/x/lines/a.gif' can not be loaded !"}}},
+  };
+  std::vector<json> lines;
+  for (const auto& e : events) {
+    json line = TraceLine(e, options);
+    if (!line.is_null()) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].dump(), R"({"count":14,"ev":"keys","t":8})");
+  EXPECT_EQ(lines[1]["description"], "Bad key in ***");
+  EXPECT_EQ(lines[2]["path"], "../line/Standard/OK_1280.gif");
+  EXPECT_EQ(lines[3]["text"], "Picture '/tmp/x/lines/a.gif' can not be loaded !") << "only the folder itself is renamed";
+
+  TempFolder dir;
+  std::string error;
+  ASSERT_TRUE(WriteTraceFile(dir.path() / "trace.jsonl", events, options, &error)) << error;
+  const std::string text = ReadFile(dir.path() / "trace.jsonl");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+  EXPECT_EQ(text.rfind("{\"t\":8,\"ev\":\"keys\",\"count\":14}\n", 0), 0u) << "t and ev lead every line";
+  EXPECT_EQ(text.find("hunter2"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "trace.jsonl.partial"));
+}
+
+TEST(TraceWriter, NoOutputOfARunShowsALoginKeyOfTheDefinitions) {
+  TempFolder dir;
+  const auto area = dir.path() / "area";
+  testing::WriteAllPictures(area, {"M1"});
+  WriteFile(area / "MaterialChange" / "MaterialChange.dat",
+            "[M1_Function_1]\nProgram=mstsc\nRemoteDeskTop=TRUE\nWindowName2=Remote*\nLoginKey=Op3rator{TAB}s3cret{ENTER}\n");
+  // Whatever way the text comes out (here: the host shows it as the step text), it is hidden.
+  WriteFile(dir.path() / "s.json", R"({"fileArea": "area", "events": [
+      {"at": 0, "call": "SchrittTextAnzeigen", "text": "typed Op3rator{TAB}s3cret{ENTER} by mistake"},
+      {"at": 10, "snapshot": "text"}]})");
+  RunHooks hooks;
+  hooks.render = [](sim::SimPanelFactory&, float, const std::string& png, std::string*) {
+    WriteFile(png, "png");
+    return true;
+  };
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCommand((dir.path() / "s.json").string(), (dir.path() / "out").string(), hooks, out, err), kExitOk)
+      << err.str();
+  const std::string trace = ReadFile(dir.path() / "out" / "trace.jsonl");
+  EXPECT_NE(trace.find("\"typed ***\""), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("s3cret"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.path() / "out" / "index.html").find("s3cret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ovrelt::simtool

@@ -1,0 +1,27 @@
+#pragma once
+// The file-area linter: what in a file area would make the control act otherwise than its author meant,
+// found before commissioning. It looks at the definitions file (keys, numbers, booleans, placement and end
+// settings, remote-desktop functions, section names), at every picture the panel can ask for at the three
+// screen widths 800, 1024 and 1280 (and at the scenario's own width), and, with a scenario, at the
+// language text of every step the scenario visits, in the scenario's language. Texts given in the
+// scenario itself do not count: the file area has to carry them.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/sim/scenario.h"
+
+namespace ovrelt::simtool {
+
+struct Problem {
+  std::string file;  // relative to the file area, '/'-separated; "" when `message` names its place itself
+  int line = 0;      // 0 for a file as a whole (missing, say)
+  std::string message;
+};
+
+// "file:line: message", or "file: message" without a line.
+std::string FormatProblem(const Problem& problem);
+
+std::vector<Problem> CheckFileArea(const std::filesystem::path& fileArea, const Scenario* scenario);
+
+}  // namespace ovrelt::simtool

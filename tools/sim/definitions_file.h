@@ -1,0 +1,39 @@
+#pragma once
+// The definitions file read line by line, so that a lint can name the line of every entry. It follows the
+// profile reader's rules: trimmed lines, "[name]" headers, key=value entries trimmed around "=", a value in
+// matching quotes loses them; where names repeat (case-insensitively) only the first section or key is read.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ovrelt::simtool {
+
+struct DefinitionEntry {
+  int line = 0;
+  std::string key;
+  std::string value;  // as the reader returns it
+};
+
+struct DefinitionSection {
+  int line = 0;
+  std::string name;
+  std::vector<DefinitionEntry> entries;
+  // The entry the reader finds for `key`, or null.
+  const DefinitionEntry* Find(const std::string& key) const;
+};
+
+struct DefinitionsFile {
+  bool found = false;
+  std::vector<DefinitionSection> sections;
+  std::vector<DefinitionEntry> beforeSections;  // entries above the first header: never read
+  std::vector<DefinitionEntry> malformed;       // lines that are neither header, entry, comment (";") nor blank
+};
+
+DefinitionsFile ReadDefinitions(const std::filesystem::path& file);
+
+bool SameName(const std::string& a, const std::string& b);
+
+// Every "LoginKey" value of the file: secrets that no output may show.
+std::vector<std::string> LoginKeys(const DefinitionsFile& file);
+
+}  // namespace ovrelt::simtool

@@ -1,0 +1,102 @@
+// schrittleiste-sim: dry-runs a material change on the simulated line and desktop, and lints file areas.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "backends/render/panel_renderer.h"
+#include "tools/sim/commands.h"
+
+namespace {
+
+// A one-line progress of virtual time on a terminal, redrawn in place.
+class Progress {
+ public:
+  Progress() : enabled_(isatty(fileno(stderr)) != 0) {}
+  void Done() {
+    if (drawn_) std::fprintf(stderr, "\r\033[K");
+    drawn_ = false;
+  }
+  void Show(std::int64_t now, std::int64_t until) {
+    if (!enabled_ || now == shown_) return;
+    // Redrawn at most every 50 ms of real time, and once more at the end.
+    auto real = std::chrono::steady_clock::now();
+    if (real - lastDraw_ < std::chrono::milliseconds(50) && now < until) return;
+    lastDraw_ = real;
+    shown_ = now;
+    std::fprintf(stderr, "\r  %.1f s of %.1f s virtual time", static_cast<double>(now) / 1000.0,
+                 static_cast<double>(until) / 1000.0);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+ private:
+  bool enabled_;
+  bool drawn_ = false;
+  std::int64_t shown_ = -1;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace ovrelt;
+  CLI::App app{
+      "Plays a material change on a simulated line and desktop and shows what the step display does and\n"
+      "shows; lints a file area before commissioning."};
+  app.name("schrittleiste-sim");
+  app.require_subcommand(1);
+
+  std::string scenarioFile, outDir, fileArea, checkScenario;
+  CLI::App* run = app.add_subcommand("run", "play a scenario on virtual time: trace, snapshot pictures, storyboard");
+  run->add_option("SCENARIO", scenarioFile, "the scenario, a JSON file")->required();
+  run->add_option("--out", outDir, "output folder (default: out/<scenario file name without .json>)");
+  run->footer(
+      "Writes DIR/trace.jsonl (one JSON event per line), DIR/<nn>-<name>.png for each snapshot and\n"
+      "DIR/index.html, a storyboard of the snapshots with the events between them, and ends with a\n"
+      "one-line summary. Exit 0 when all was written, 1 when some output could not be, 2 for bad\n"
+      "arguments or a bad scenario (then nothing is written).");
+
+  CLI::App* check = app.add_subcommand("check", "lint a file area: definitions, pictures, language texts");
+  check->add_option("FILEAREA", fileArea, "the file area's folder")->required();
+  check->add_option("--scenario", checkScenario, "a scenario whose machines, steps and language are checked too");
+  check->footer(
+      "Checks every section of MaterialChange/MaterialChange.dat, every picture the panel can ask for at\n"
+      "800, 1024 and 1280 pixels and the files under Texts/; with --scenario also the machine symbols of\n"
+      "its machines and the text of each step it visits, in its language. One line per problem,\n"
+      "\"file:line: message\". Exit 0 when clean, 1 with problems, 2 for bad arguments or a bad scenario.");
+
+  if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "run") != 0 && std::strcmp(argv[1], "check") != 0) {
+    std::cerr << "schrittleiste-sim: unknown command '" << argv[1] << "' (run or check; see --help)\n";
+    return simtool::kExitBadInput;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    std::cerr << "schrittleiste-sim: " << e.what() << " (see schrittleiste-sim --help)\n";
+    return simtool::kExitBadInput;
+  }
+
+  try {
+    if (*check) return simtool::CheckCommand(fileArea, checkScenario, std::cout, std::cerr);
+    Progress progress;
+    simtool::RunHooks hooks;
+    hooks.render = [](sim::SimPanelFactory& panel, float twipsPerPixel, const std::string& png, std::string* error) {
+      return render::RenderPanelPng(panel, twipsPerPixel, png, error);
+    };
+    hooks.decoder = render::GifPictureDecoder();
+    hooks.measure = render::PangoTextMeasure();
+    hooks.progress = [&progress](std::int64_t now, std::int64_t until) { progress.Show(now, until); };
+    hooks.progressDone = [&progress] { progress.Done(); };
+    return simtool::RunCommand(scenarioFile, outDir, hooks, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    // Our own failure, not the scenario's: still one line, never a crash.
+    std::cerr << "schrittleiste-sim: " << e.what() << "\n";
+    return simtool::kExitProblems;
+  }
+}

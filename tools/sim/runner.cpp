@@ -1,0 +1,281 @@
+#include "tools/sim/runner.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "backends/sim/sim_world.h"
+#include "src/control/schrittleiste.h"
+#include "src/platform/runtime_error.h"
+#include "tools/sim/definitions_file.h"
+#include "tools/sim/language_texts.h"
+#include "tools/sim/snapshot.h"
+
+namespace ovrelt::simtool {
+namespace {
+
+// Login keys shorter than this are not hidden: hiding every "a" would make the trace unreadable, and a
+// key that short protects nothing anyway.
+constexpr std::size_t kShortestHiddenSecret = 4;
+
+// The container: every call into the control and every message to it passes here, so that nothing the
+// control throws reaches further (it becomes a hostError event) and its destruction waits until no call
+// of it is on the stack any more.
+class Container : public PanelEvents {
+ public:
+  Container(sim::SimWorld& world, sim::SimPanelFactory& panel) : world_(world), panel_(panel) {}
+  ~Container() override { panel_.SetEventSink(nullptr); }
+
+  void Create() {
+    Enter("UserControl_Initialize", [&] { control_ = std::make_unique<Schrittleiste>(world_.module(), panel_); });
+    // The control registered itself; its messages come through here instead.
+    panel_.SetEventSink(this);
+  }
+
+  // The container's destruction: terminate now, free once the outermost call into the control has returned.
+  void Destroy() {
+    if (!control_ || destroying_) return;
+    destroying_ = true;
+    Enter("UserControl_Terminate", [&] { control_->UserControl_Terminate(); });
+    if (depth_ == 0)
+      Free();
+    else
+      freePending_ = true;
+  }
+
+  template <class F>
+  void Call(const char* during, F&& f) {
+    // A destroyed control's window gets no more messages.
+    if (!control_ || destroying_) return;
+    Enter(during, [&] { f(*control_); });
+  }
+
+  void Timer_Timer() override { Call("Timer_Timer", [](Schrittleiste& s) { s.Timer_Timer(); }); }
+  void SchrittOkKey_MouseUp() override {
+    Call("SchrittOkKey_MouseUp", [](Schrittleiste& s) { s.SchrittOkKey_MouseUp(); });
+  }
+  void SchrittFunkKey_MouseUp() override {
+    Call("SchrittFunkKey_MouseUp", [](Schrittleiste& s) { s.SchrittFunkKey_MouseUp(); });
+  }
+
+  bool alive() const { return control_ && !destroying_; }
+
+ private:
+  template <class F>
+  void Enter(const char* during, F&& f) {
+    ++depth_;
+    try {
+      f();
+    } catch (const ReportFailure& e) {
+      HostError(during, &e.cause, e.what());
+    } catch (const RuntimeError& e) {
+      HostError(during, &e, e.what());
+    } catch (const std::exception& e) {
+      HostError(during, nullptr, e.what());
+    } catch (...) {
+      HostError(during, nullptr, "unknown exception");
+    }
+    --depth_;
+    if (depth_ == 0 && freePending_) Free();
+  }
+
+  void Free() {
+    freePending_ = false;
+    control_.reset();  // it detaches itself from the panel: no message reaches it any more
+    // The container's window goes, and its timer with it.
+    panel_.timer().SetEnabled(False);
+  }
+
+  void HostError(const char* during, const RuntimeError* e, const std::string& what) {
+    nlohmann::json fields = {{"during", during}};
+    if (e) {
+      fields["number"] = e->number;
+      fields["description"] = e->description;
+      fields["source"] = e->source;
+    } else {
+      fields["description"] = what;
+    }
+    world_.trace.Add("hostError", fields);
+  }
+
+  sim::SimWorld& world_;
+  sim::SimPanelFactory& panel_;
+  std::unique_ptr<Schrittleiste> control_;
+  int depth_ = 0;
+  bool destroying_ = false;
+  bool freePending_ = false;
+};
+
+nlohmann::json VariantsJson(const std::vector<std::pair<std::string, Variant>>& values) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [name, value] : values) out[name] = sim::ToJson(value);
+  return out;
+}
+
+class Run {
+ public:
+  Run(const Scenario& scenario, std::filesystem::path outDir, const RunHooks& hooks)
+      : scenario_(scenario), outDir_(std::move(outDir)), hooks_(hooks) {}
+
+  RunResult Play() {
+    std::filesystem::path area = std::filesystem::absolute(scenario_.fileArea).lexically_normal();
+    std::string areaText = area.string();
+    while (areaText.size() > 1 && areaText.back() == '/') areaText.pop_back();
+    LanguageTexts texts = LoadLanguageTexts(area, scenario_.language);
+
+    std::error_code ec;
+    std::filesystem::create_directories(outDir_, ec);
+    if (ec || !std::filesystem::is_directory(outDir_))
+      throw OutputError("cannot create the output folder " + outDir_.string() + (ec ? ": " + ec.message() : ""));
+
+    result_.output.fileAreaFull = areaText;
+    result_.output.fileAreaShown = std::filesystem::path(scenario_.fileAreaAsWritten).lexically_normal().generic_string();
+    while (result_.output.fileAreaShown.size() > 1 && result_.output.fileAreaShown.back() == '/')
+      result_.output.fileAreaShown.pop_back();
+    for (const auto& key : LoginKeys(ReadDefinitions(area / "MaterialChange" / "MaterialChange.dat")))
+      if (key.size() >= kShortestHiddenSecret) result_.output.secrets.push_back(key);
+
+    world_ = std::make_unique<sim::SimWorld>(area);
+    sim::SimWorld& w = *world_;
+    w.screen.widthPixels = scenario_.screen.widthPixels;
+    w.screen.heightPixels = scenario_.screen.heightPixels;
+    w.screen.twipsPerPixel = scenario_.screen.twipsPerPixel;
+    w.texts = texts.texts;
+    for (const auto& [key, text] : scenario_.texts) w.texts[key] = text;
+    if (hooks_.measure) w.measure = hooks_.measure;
+    if (hooks_.decoder) w.pictures.SetDecoder(hooks_.decoder);
+    w.processes.programs = scenario_.programs;
+    for (const auto& [name, value] : scenario_.variables) w.variables.Set(name, value);
+    if (hooks_.progress) w.trace.SetListener([this](const sim::TraceEvent& e) { hooks_.progress(e.t, scenario_.until); });
+
+    if (hooks_.configure) hooks_.configure(w);
+    w.OpenHostWindow("DCWINDOW");
+    for (const auto& spec : scenario_.windows) {
+      sim::SimWindow window;
+      window.title = spec.title;
+      Long handle = w.desktop.Open(window);
+      if (spec.active) w.desktop.Activate(handle);
+    }
+
+    panel_ = w.NewPanel();
+    container_ = std::make_unique<Container>(w, *panel_);
+    container_->Create();
+
+    for (const auto& event : scenario_.events) w.clock.ScheduleAt(event.at, [this, &event] { Perform(event); });
+    w.clock.FastForwardTo(scenario_.until);
+    if (hooks_.progress) hooks_.progress(w.clock.Now(), scenario_.until);
+    if (hooks_.progressDone) hooks_.progressDone();
+
+    w.trace.SetListener(nullptr);
+    result_.events = w.trace.events();
+    result_.virtualTime = w.clock.Now();
+    result_.ticks = w.trace.Count("tick");
+    result_.reports = w.host.reports().size();
+    result_.messages = w.messageBoxes.shown().size();
+    result_.hostErrors = w.trace.Count("hostError");
+
+    // The control before its panel, the panel before the world whose clock its timer uses.
+    container_.reset();
+    panel_.reset();
+    world_.reset();
+    return std::move(result_);
+  }
+
+ private:
+  void Mark(const ScenarioEvent& e, nlohmann::json detail) {
+    world_->trace.Add("scenario", {{"index", e.index}, {"action", ActionName(e.action)}, {"detail", std::move(detail)}});
+  }
+
+  void Perform(const ScenarioEvent& e) {
+    sim::SimWorld& w = *world_;
+    if (const auto* set = std::get_if<SetAction>(&e.action)) {
+      for (const auto& p : set->properties) {
+        Mark(e, {{p.name, p.value}});
+        const Long v = p.value;
+        if (p.name == "start")
+          container_->Call("start", [v](Schrittleiste& s) { s.start(static_cast<Boolean>(v)); });
+        else if (p.name == "AktuelleMaschine")
+          container_->Call("AktuelleMaschine", [v](Schrittleiste& s) { s.AktuelleMaschine(static_cast<Integer>(v)); });
+        else if (p.name == "BackColor")
+          container_->Call("BackColor", [v](Schrittleiste& s) { s.BackColor(v); });
+        else if (p.name == "HandOkErlaubt")
+          container_->Call("HandOkErlaubt", [v](Schrittleiste& s) { s.HandOkErlaubt(static_cast<Boolean>(v)); });
+        else
+          container_->Call("KopfzeileGedrueckt",
+                           [v](Schrittleiste& s) { s.KopfzeileGedrueckt(static_cast<Boolean>(v)); });
+      }
+    } else if (const auto* call = std::get_if<CallAction>(&e.action)) {
+      if (call->method == "WerteLesen") {
+        Mark(e, call->method);
+        container_->Call("WerteLesen", [](Schrittleiste& s) { s.WerteLesen(); });
+      } else {
+        Mark(e, {{call->method, call->text}});
+        std::string text = call->text;
+        container_->Call("SchrittTextAnzeigen", [&text](Schrittleiste& s) { s.SchrittTextAnzeigen(text); });
+      }
+    } else if (const auto* vars = std::get_if<VariablesAction>(&e.action)) {
+      Mark(e, VariantsJson(vars->values));
+      for (const auto& [name, value] : vars->values) w.variables.Set(name, value);
+    } else if (const auto* press = std::get_if<PressAction>(&e.action)) {
+      panel_->ReleaseMouseOn(press->key);
+    } else if (const auto* fail = std::get_if<FailAction>(&e.action)) {
+      const auto& f = fail->failure;
+      Mark(e, {{"op", f.op}, {"name", f.name}, {"number", f.number}, {"description", f.description}, {"count", f.count}});
+      w.failures.Add(f);
+    } else if (const auto* snap = std::get_if<SnapshotAction>(&e.action)) {
+      Snapshot(snap->name);
+    } else {
+      Mark(e, true);
+      container_->Destroy();
+    }
+  }
+
+  void Snapshot(const std::string& name) {
+    SnapshotRecord record;
+    record.name = name;
+    record.t = world_->clock.Now();
+    nlohmann::json panel = nullptr;
+    if (container_->alive()) {
+      panel = PanelJson(*panel_);
+      std::string file = SnapshotFileName(result_.snapshots.size() + 1, name);
+      if (!hooks_.render) {
+        record.error = "no renderer";
+      } else if (hooks_.render(*panel_, scenario_.screen.twipsPerPixel, (outDir_ / file).string(), &record.error)) {
+        record.png = file;
+      } else if (record.error.empty()) {
+        record.error = "the panel could not be drawn";
+      }
+    } else {
+      record.error = "the control is destroyed";
+    }
+    record.traceIndex = world_->trace.size();
+    world_->trace.Add("snapshot", {{"name", name},
+                                   {"png", record.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(record.png)},
+                                   {"panel", panel}});
+    result_.snapshots.push_back(record);
+  }
+
+  const Scenario& scenario_;
+  std::filesystem::path outDir_;
+  const RunHooks& hooks_;
+  RunResult result_;
+  std::unique_ptr<sim::SimWorld> world_;
+  std::unique_ptr<sim::SimPanelFactory> panel_;
+  std::unique_ptr<Container> container_;
+};
+
+}  // namespace
+
+std::string SnapshotFileName(std::size_t number, const std::string& name) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "%02zu-", number);
+  std::string safe;
+  for (unsigned char c : name) safe += (std::isalnum(c) || c == '_' || c == '-') ? static_cast<char>(c) : '-';
+  if (safe.size() > 80) safe.resize(80);
+  return prefix + safe + ".png";
+}
+
+RunResult RunScenario(const Scenario& scenario, const std::filesystem::path& outDir, const RunHooks& hooks) {
+  return Run(scenario, outDir, hooks).Play();
+}
+
+}  // namespace ovrelt::simtool

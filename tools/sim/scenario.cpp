@@ -1,0 +1,377 @@
+#include "tools/sim/scenario.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace ovrelt::simtool {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const std::set<std::string> kActions = {"set", "call", "variables", "press", "fail", "snapshot", "destroy"};
+const std::set<std::string> kFailOps = {"ReadVariable", "WriteVariable", "ResolvePath", "LookupText", "LoadPicture"};
+// Free text a scenario may carry for its readers; never interpreted.
+const std::set<std::string> kNotes = {"description", "comment"};
+
+bool IsIdentifier(const std::string& key) {
+  if (key.empty() || !(std::isalpha(static_cast<unsigned char>(key[0])) || key[0] == '_')) return false;
+  return std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// A JSON path as messages show it: events[3].press, variables["Ch1.T_zyk_linie<.mw_handein>"].
+class Path {
+ public:
+  Path() = default;
+  Path operator/(const std::string& key) const {
+    if (IsIdentifier(key)) return Path(text_.empty() ? key : text_ + "." + key);
+    return Path(text_ + "[" + Json(key).dump() + "]");
+  }
+  Path operator[](std::size_t index) const { return Path(text_ + "[" + std::to_string(index) + "]"); }
+  const std::string& text() const { return text_; }
+
+ private:
+  explicit Path(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
+
+const char* TypeName(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_float: return "a fractional number";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    default: return "an unsupported value";
+  }
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string file) : file_(std::move(file)) {}
+
+  [[noreturn]] void Fail(const Path& path, const std::string& message) const {
+    throw InputError(file_ + ": " + (path.text().empty() ? "" : path.text() + ": ") + message);
+  }
+  [[noreturn]] void Expected(const Path& path, const std::string& what, const Json& got) const {
+    Fail(path, "expected " + what + ", got " + TypeName(got));
+  }
+
+  const Json& Object(const Json& j, const Path& path) const {
+    if (!j.is_object()) Expected(path, "an object", j);
+    return j;
+  }
+  void OnlyKeys(const Json& j, const Path& path, const std::set<std::string>& allowed) const {
+    for (const auto& [key, value] : j.items()) {
+      if (allowed.count(key) || kNotes.count(key)) continue;
+      std::string list;
+      for (const auto& a : allowed) list += (list.empty() ? "" : ", ") + a;
+      Fail(path / key, "unknown key (known here: " + list + ")");
+    }
+  }
+  std::string String(const Json& j, const Path& path) const {
+    if (!j.is_string()) Expected(path, "a string", j);
+    return j.get<std::string>();
+  }
+  bool Bool(const Json& j, const Path& path) const {
+    if (!j.is_boolean()) Expected(path, "true or false", j);
+    return j.get<bool>();
+  }
+  std::int64_t Int(const Json& j, const Path& path, std::int64_t lo, std::int64_t hi, const std::string& what) const {
+    if (!j.is_number_integer()) Expected(path, what, j);
+    if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(hi))
+      Fail(path, "expected " + what + ", got " + std::to_string(j.get<std::uint64_t>()));
+    std::int64_t v = j.get<std::int64_t>();
+    if (v < lo || v > hi) Fail(path, "expected " + what + ", got " + std::to_string(v));
+    return v;
+  }
+  std::int64_t Millis(const Json& j, const Path& path) const {
+    return Int(j, path, 0, std::numeric_limits<std::int32_t>::max(), "a non-negative integer (ms)");
+  }
+
+  Variant Value(const Json& j, const Path& path) const {
+    if (j.is_boolean()) return j.get<bool>();
+    if (j.is_string()) return j.get<std::string>();
+    if (j.is_number_integer()) {
+      if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        return j.get<double>();
+      return sim::FromJson(nlohmann::json(j.get<std::int64_t>()));
+    }
+    if (j.is_number_float()) return j.get<double>();
+    Expected(path, "a number, string or boolean", j);
+  }
+  std::vector<std::pair<std::string, Variant>> Values(const Json& j, const Path& path, bool nonEmpty) const {
+    Object(j, path);
+    if (nonEmpty && j.empty()) Fail(path, "expected at least one variable");
+    std::vector<std::pair<std::string, Variant>> out;
+    for (const auto& [name, value] : j.items()) {
+      if (name.empty()) Fail(path / name, "a variable needs a name");
+      out.emplace_back(name, Value(value, path / name));
+    }
+    return out;
+  }
+
+  Scenario Parse(const std::string& text, const std::filesystem::path& baseDir) {
+    Json root;
+    try {
+      root = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+      std::string what = e.what();
+      const std::string marker = "parse error at ";
+      std::size_t at = what.find(marker);
+      if (at != std::string::npos) what = what.substr(at + marker.size());
+      throw InputError(file_ + ": invalid JSON: " + what);
+    }
+    Path top;
+    if (!root.is_object()) Expected(top, "an object at the top", root);
+    OnlyKeys(root, top, {"fileArea", "language", "texts", "screen", "variables", "desktop", "until", "events"});
+
+    Scenario s;
+    s.file = file_;
+    if (!root.contains("fileArea")) Fail(top / "fileArea", "missing (the file area's folder, relative to the scenario)");
+    s.fileAreaAsWritten = String(root["fileArea"], top / "fileArea");
+    if (s.fileAreaAsWritten.empty()) Fail(top / "fileArea", "expected the file area's folder, got \"\"");
+    s.fileArea = (baseDir / s.fileAreaAsWritten).lexically_normal();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(s.fileArea, ec))
+      Fail(top / "fileArea", "no folder " + s.fileArea.string());
+
+    if (root.contains("language")) {
+      s.language = String(root["language"], top / "language");
+      // It names a file under Texts/: keep it a plain name.
+      bool plain = !s.language.empty() && std::all_of(s.language.begin(), s.language.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+      });
+      if (!plain) Fail(top / "language", "expected a language name of letters, digits, '-' and '_'");
+    }
+    if (root.contains("texts")) {
+      const Json& texts = Object(root["texts"], top / "texts");
+      for (const auto& [key, value] : texts.items()) s.texts[key] = String(value, top / "texts" / key);
+    }
+    if (root.contains("screen")) ParseScreen(root["screen"], top / "screen", s.screen);
+    if (root.contains("variables")) s.variables = Values(root["variables"], top / "variables", false);
+    if (root.contains("desktop")) ParseDesktop(root["desktop"], top / "desktop", s);
+
+    if (root.contains("events")) {
+      const Json& events = root["events"];
+      if (!events.is_array()) Expected(top / "events", "an array", events);
+      for (std::size_t i = 0; i < events.size(); ++i) s.events.push_back(ParseEvent(events[i], (top / "events")[i], i));
+    }
+    std::stable_sort(s.events.begin(), s.events.end(),
+                     [](const ScenarioEvent& a, const ScenarioEvent& b) { return a.at < b.at; });
+    CheckDestroyIsLast(s.events, top / "events");
+
+    std::int64_t last = s.events.empty() ? 0 : s.events.back().at;
+    if (root.contains("until")) {
+      s.until = Millis(root["until"], top / "until");
+      if (s.until < last)
+        Fail(top / "until", std::to_string(s.until) + " ms lies before the last event at " + std::to_string(last) + " ms");
+    } else {
+      s.until = last + 1000;
+    }
+    return s;
+  }
+
+ private:
+  void ParseScreen(const Json& j, const Path& path, ScreenSpec& screen) const {
+    Object(j, path);
+    OnlyKeys(j, path, {"widthPixels", "heightPixels", "twipsPerPixel"});
+    if (j.contains("widthPixels"))
+      screen.widthPixels = static_cast<Long>(Int(j["widthPixels"], path / "widthPixels", 1, 65535, "a pixel count 1..65535"));
+    if (j.contains("heightPixels"))
+      screen.heightPixels =
+          static_cast<Long>(Int(j["heightPixels"], path / "heightPixels", 1, 65535, "a pixel count 1..65535"));
+    if (j.contains("twipsPerPixel")) {
+      const Json& t = j["twipsPerPixel"];
+      if (!t.is_number() || t.get<double>() <= 0 || t.get<double>() > 1440)
+        Fail(path / "twipsPerPixel", "expected a number above 0 and at most 1440");
+      screen.twipsPerPixel = t.get<Single>();
+    }
+  }
+
+  void ParseDesktop(const Json& j, const Path& path, Scenario& s) const {
+    Object(j, path);
+    OnlyKeys(j, path, {"windows", "programs"});
+    if (j.contains("windows")) {
+      const Json& windows = j["windows"];
+      if (!windows.is_array()) Expected(path / "windows", "an array", windows);
+      int active = 0;
+      for (std::size_t i = 0; i < windows.size(); ++i) {
+        Path wp = (path / "windows")[i];
+        Object(windows[i], wp);
+        OnlyKeys(windows[i], wp, {"title", "active"});
+        WindowSpec w;
+        if (!windows[i].contains("title")) Fail(wp / "title", "missing");
+        w.title = String(windows[i]["title"], wp / "title");
+        if (windows[i].contains("active")) w.active = Bool(windows[i]["active"], wp / "active");
+        if (w.active && ++active > 1) Fail(wp / "active", "only one window can be the active one");
+        s.windows.push_back(w);
+      }
+    }
+    if (j.contains("programs")) {
+      const Json& programs = Object(j["programs"], path / "programs");
+      for (const auto& [token, p] : programs.items()) {
+        Path pp = path / "programs" / token;
+        if (token.empty()) Fail(pp, "a program needs its command-line token as the key");
+        Object(p, pp);
+        OnlyKeys(p, pp, {"title", "appearsAfterMs", "closeAfterMs", "ignoresClose", "secondTitle", "secondAfterMs"});
+        sim::SimProgram program;
+        if (p.contains("title")) program.title = String(p["title"], pp / "title");
+        if (p.contains("appearsAfterMs")) program.appearsAfterMs = Millis(p["appearsAfterMs"], pp / "appearsAfterMs");
+        if (p.contains("closeAfterMs")) program.closeAfterMs = Millis(p["closeAfterMs"], pp / "closeAfterMs");
+        if (p.contains("ignoresClose")) program.ignoresClose = Bool(p["ignoresClose"], pp / "ignoresClose");
+        if (p.contains("secondTitle")) program.secondTitle = String(p["secondTitle"], pp / "secondTitle");
+        if (p.contains("secondAfterMs"))
+          program.secondAfterMs = Int(p["secondAfterMs"], pp / "secondAfterMs", -1, std::numeric_limits<std::int32_t>::max(),
+                                      "an integer (ms), -1 for never");
+        s.programs[token] = program;
+      }
+    }
+  }
+
+  ScenarioEvent ParseEvent(const Json& j, const Path& path, std::size_t index) const {
+    Object(j, path);
+    ScenarioEvent e;
+    e.index = index;
+    std::string action;
+    for (const auto& [key, value] : j.items()) {
+      if (!kActions.count(key)) continue;
+      if (!action.empty()) Fail(path / key, "an event has exactly one action, and this one also has \"" + action + "\"");
+      action = key;
+    }
+    if (action.empty()) {
+      for (const auto& [key, value] : j.items())
+        if (key != "at" && key != "text" && !kNotes.count(key))
+          Fail(path / key, "unknown action (known: set, call, variables, press, fail, snapshot, destroy)");
+      Fail(path, "no action (one of set, call, variables, press, fail, snapshot, destroy)");
+    }
+    OnlyKeys(j, path, action == "call" ? std::set<std::string>{"at", "call", "text"} : std::set<std::string>{"at", action});
+    if (!j.contains("at")) Fail(path / "at", "missing (the event's time, ms of virtual time)");
+    e.at = Millis(j["at"], path / "at");
+
+    const Json& v = j[action];
+    Path ap = path / action;
+    if (action == "set") {
+      e.action = ParseSet(v, ap);
+    } else if (action == "call") {
+      CallAction call{String(v, ap), {}};
+      if (call.method == "SchrittTextAnzeigen") {
+        if (!j.contains("text")) Fail(path / "text", "missing (the text SchrittTextAnzeigen shows)");
+        call.text = String(j["text"], path / "text");
+      } else if (call.method == "WerteLesen") {
+        if (j.contains("text")) Fail(path / "text", "only SchrittTextAnzeigen takes a text");
+      } else {
+        Fail(ap, "expected \"WerteLesen\" or \"SchrittTextAnzeigen\"");
+      }
+      e.action = call;
+    } else if (action == "variables") {
+      e.action = VariablesAction{Values(v, ap, true)};
+    } else if (action == "press") {
+      std::string key = v.is_string() ? v.get<std::string>() : "";
+      if (key != "SchrittOkKey" && key != "SchrittFunkKey") Fail(ap, "expected \"SchrittOkKey\" or \"SchrittFunkKey\"");
+      e.action = PressAction{key};
+    } else if (action == "fail") {
+      e.action = ParseFail(v, ap);
+    } else if (action == "snapshot") {
+      std::string name = String(v, ap);
+      if (name.empty()) Fail(ap, "expected a name for the snapshot, got \"\"");
+      e.action = SnapshotAction{name};
+    } else {
+      if (!v.is_boolean() || !v.get<bool>()) Fail(ap, "expected true");
+      e.action = DestroyAction{};
+    }
+    return e;
+  }
+
+  SetAction ParseSet(const Json& j, const Path& path) const {
+    Object(j, path);
+    if (j.empty()) Fail(path, "expected at least one property");
+    SetAction set;
+    for (const auto& [name, value] : j.items()) {
+      Path pp = path / name;
+      bool colour = name == "BackColor";
+      if (!colour && name != "start" && name != "AktuelleMaschine" && name != "HandOkErlaubt" &&
+          name != "KopfzeileGedrueckt")
+        Fail(pp, "unknown property (known: start, AktuelleMaschine, BackColor, HandOkErlaubt, KopfzeileGedrueckt)");
+      Long raw = 0;
+      if (value.is_boolean()) {
+        raw = value.get<bool>() ? -1 : 0;
+      } else if (colour) {
+        // A colour may be written signed or as its unsigned 32-bit value.
+        raw = static_cast<Long>(static_cast<std::uint32_t>(
+            Int(value, pp, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max(),
+                "true, false or a 32-bit integer")));
+      } else {
+        // The raw 16-bit value: -32768..32767, or 0..65535 for its unsigned reading.
+        raw = static_cast<Integer>(static_cast<std::uint16_t>(Int(value, pp, -32768, 65535, "true, false or a 16-bit integer")));
+      }
+      set.properties.push_back({name, raw});
+    }
+    return set;
+  }
+
+  FailAction ParseFail(const Json& j, const Path& path) const {
+    Object(j, path);
+    OnlyKeys(j, path, {"op", "name", "number", "description", "count"});
+    FailAction f;
+    if (!j.contains("op")) Fail(path / "op", "missing");
+    f.failure.op = String(j["op"], path / "op");
+    if (!kFailOps.count(f.failure.op))
+      Fail(path / "op",
+           "expected \"ReadVariable\", \"WriteVariable\", \"ResolvePath\", \"LookupText\" or \"LoadPicture\"");
+    if (j.contains("name")) f.failure.name = String(j["name"], path / "name");
+    if (!j.contains("number")) Fail(path / "number", "missing (the error number)");
+    f.failure.number = static_cast<Long>(Int(j["number"], path / "number", std::numeric_limits<std::int32_t>::min(),
+                                             std::numeric_limits<std::int32_t>::max(), "a 32-bit integer"));
+    if (!j.contains("description")) Fail(path / "description", "missing (the error's description)");
+    f.failure.description = String(j["description"], path / "description");
+    f.failure.count = 1;
+    if (j.contains("count")) f.failure.count = static_cast<int>(Int(j["count"], path / "count", 1, 1000000, "a count 1..1000000"));
+    return f;
+  }
+
+  // The container is gone after its destruction: nothing can be set, called or pressed on it any more.
+  void CheckDestroyIsLast(const std::vector<ScenarioEvent>& events, const Path& path) const {
+    const ScenarioEvent* destroyed = nullptr;
+    for (const auto& e : events) {
+      bool needsControl = std::holds_alternative<SetAction>(e.action) || std::holds_alternative<CallAction>(e.action) ||
+                          std::holds_alternative<PressAction>(e.action) || std::holds_alternative<DestroyAction>(e.action);
+      if (destroyed && needsControl)
+        Fail(path[e.index] / ActionName(e.action),
+             "the control is already destroyed (events[" + std::to_string(destroyed->index) + "])");
+      if (std::holds_alternative<DestroyAction>(e.action)) destroyed = &e;
+    }
+  }
+
+  std::string file_;
+};
+
+}  // namespace
+
+const char* ActionName(const Action& action) {
+  static const char* const kNames[] = {"set", "call", "variables", "press", "fail", "snapshot", "destroy"};
+  return kNames[action.index()];
+}
+
+Scenario ParseScenario(const std::string& text, const std::string& displayName, const std::filesystem::path& baseDir) {
+  return Parser(displayName).Parse(text, baseDir);
+}
+
+Scenario LoadScenario(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) throw InputError(file.string() + ": no such scenario file");
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) throw InputError(file.string() + ": cannot be read");
+  return ParseScenario(text.str(), file.string(), file.parent_path());
+}
+
+}  // namespace ovrelt::simtool

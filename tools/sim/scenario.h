@@ -1,0 +1,93 @@
+#pragma once
+// A material-change scenario for the simulator: parsed and validated in full before anything runs, so a
+// bad file stops the tool with one message and no output.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "backends/sim/sim_host.h"
+#include "backends/sim/sim_processes.h"
+#include "src/platform/vb_types.h"
+
+namespace ovrelt::simtool {
+
+// A bad input (scenario, texts file, argument). what() is the whole one-line message, "file: place: problem".
+struct InputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct ScreenSpec {
+  Long widthPixels = 1280;
+  Long heightPixels = 1024;
+  Single twipsPerPixel = 15;
+};
+
+struct WindowSpec {
+  std::string title;
+  bool active = false;
+};
+
+// The five properties of the control, each with its raw value (true/false already -1/0).
+struct SetProperty {
+  std::string name;  // "start", "AktuelleMaschine", "BackColor", "HandOkErlaubt", "KopfzeileGedrueckt"
+  Long value = 0;    // 16 bits for all but BackColor
+};
+
+struct SetAction {
+  std::vector<SetProperty> properties;  // in the order the file lists them
+};
+struct CallAction {
+  std::string method;  // "WerteLesen" or "SchrittTextAnzeigen"
+  std::string text;
+};
+struct VariablesAction {
+  std::vector<std::pair<std::string, Variant>> values;
+};
+struct PressAction {
+  std::string key;  // "SchrittOkKey" or "SchrittFunkKey"
+};
+struct FailAction {
+  sim::ScriptedFailure failure;
+};
+struct SnapshotAction {
+  std::string name;
+};
+struct DestroyAction {};
+
+using Action = std::variant<SetAction, CallAction, VariablesAction, PressAction, FailAction, SnapshotAction,
+                            DestroyAction>;
+
+struct ScenarioEvent {
+  std::int64_t at = 0;
+  std::size_t index = 0;  // position in the file's `events`, from 0
+  Action action;
+};
+
+struct Scenario {
+  std::string file;                 // as named on the command line, for messages
+  std::filesystem::path fileArea;   // the folder, resolved against the scenario's folder
+  std::string fileAreaAsWritten;    // as the scenario writes it; names the folder in the trace
+  std::string language = "en";
+  std::map<std::string, std::string> texts;
+  ScreenSpec screen;
+  std::vector<std::pair<std::string, Variant>> variables;
+  std::vector<WindowSpec> windows;
+  std::map<std::string, sim::SimProgram> programs;
+  std::int64_t until = 0;
+  std::vector<ScenarioEvent> events;  // in order of `at`, equal times in file order
+};
+
+// Reads and validates the scenario file; throws InputError naming the file and the JSON path.
+Scenario LoadScenario(const std::filesystem::path& file);
+// The same for text already read; `displayName` names it in messages, `baseDir` anchors `fileArea`.
+Scenario ParseScenario(const std::string& text, const std::string& displayName, const std::filesystem::path& baseDir);
+
+// The action's name as the scenario writes it ("set", "press", ...).
+const char* ActionName(const Action& action);
+
+}  // namespace ovrelt::simtool

@@ -1,0 +1,107 @@
+#include "tools/sim/trace_writer.h"
+
+#include <fstream>
+#include <set>
+
+namespace ovrelt::simtool {
+namespace {
+
+const std::set<std::string> kWritten = {"read",       "write",        "report",      "closeReport", "message",
+                                        "picture",    "lookupText",   "status",      "launch",      "setWindowPos",
+                                        "postMessage", "keys",        "changePicture", "snapshot",  "tick",
+                                        "press",      "hostError"};
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to, bool wholeFolder) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    std::size_t end = at + from.size();
+    // A folder only where its name ends, so "/a/line" does not rename "/a/lines".
+    if (wholeFolder && end < text.size() && text[end] != '/' && text[end] != '\\' && text[end] != '\'') {
+      at = end;
+      continue;
+    }
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+}
+
+}  // namespace
+
+bool IsWrittenKind(const std::string& ev) { return kWritten.count(ev) != 0; }
+
+std::string Clean(const std::string& text, const TraceWriteOptions& options) {
+  std::string out = text;
+  for (const auto& secret : options.secrets) ReplaceAll(out, secret, "***", false);
+  ReplaceAll(out, options.fileAreaFull, options.fileAreaShown, true);
+  return out;
+}
+
+nlohmann::json CleanJson(const nlohmann::json& value, const TraceWriteOptions& options) {
+  if (value.is_string()) return Clean(value.get<std::string>(), options);
+  if (value.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& v : value) out.push_back(CleanJson(v, options));
+    return out;
+  }
+  if (value.is_object()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [k, v] : value.items()) out[Clean(k, options)] = CleanJson(v, options);
+    return out;
+  }
+  return value;
+}
+
+nlohmann::ordered_json TraceLine(const sim::TraceEvent& event, const TraceWriteOptions& options) {
+  if (!IsWrittenKind(event.ev)) return nullptr;
+  nlohmann::ordered_json line;
+  line["t"] = event.t;
+  line["ev"] = event.ev;
+  if (event.ev == "keys") {
+    // Which keys were typed is a login: only how many.
+    line["count"] = event.fields.is_object() ? event.fields.value("count", 0) : 0;
+    return line;
+  }
+  if (event.fields.is_object()) {
+    const nlohmann::json fields = CleanJson(event.fields, options);
+    for (const auto& [k, v] : fields.items()) line[k] = v;
+  }
+  return line;
+}
+
+bool WriteWholeFile(const std::filesystem::path& file, const std::string& content, std::string* error) {
+  std::filesystem::path temp = file;
+  temp += ".partial";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.flush();
+    if (!out) {
+      if (error) *error = "cannot write " + temp.string();
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    if (error) *error = "cannot write " + file.string() + ": " + ec.message();
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::TraceEvent>& events,
+                    const TraceWriteOptions& options, std::string* error) {
+  std::string content;
+  for (const auto& e : events) {
+    nlohmann::ordered_json line = TraceLine(e, options);
+    if (line.is_null()) continue;
+    content += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    content += '\n';
+  }
+  return WriteWholeFile(file, content, error);
+}
+
+}  // namespace ovrelt::simtool

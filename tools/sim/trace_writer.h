@@ -1,0 +1,42 @@
+#pragma once
+// trace.jsonl: one JSON object per line, {"t": ms, "ev": kind, ...fields}. Written kinds: read, write,
+// report, closeReport, message, picture, lookupText, status, launch, setWindowPos, postMessage, keys,
+// changePicture, snapshot, and of our own tick (a timer tick), press (a mouse release on a key) and
+// hostError (a failure that escaped the control to the container). Everything else the world records
+// (text widths, window bookkeeping, the scenario's own markers) stays out.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "backends/sim/trace.h"
+
+namespace ovrelt::simtool {
+
+struct TraceWriteOptions {
+  // Texts no line may contain (the definitions' login keys); each is shown as "***".
+  std::vector<std::string> secrets;
+  // The file area's folder as the run saw it, and as the trace names it instead, so traces compare
+  // across machines.
+  std::string fileAreaFull;
+  std::string fileAreaShown;
+};
+
+bool IsWrittenKind(const std::string& ev);
+
+// The line for one event, or null for an event that is not written. A keys event keeps only its count.
+nlohmann::ordered_json TraceLine(const sim::TraceEvent& event, const TraceWriteOptions& options);
+
+// The text as any output may show it: secrets hidden, the file area's folder renamed.
+std::string Clean(const std::string& text, const TraceWriteOptions& options);
+nlohmann::json CleanJson(const nlohmann::json& value, const TraceWriteOptions& options);
+
+// Writes through a temporary file that replaces the old one only when complete. False with a reason.
+bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::TraceEvent>& events,
+                    const TraceWriteOptions& options, std::string* error);
+
+// Writes `content` the same way.
+bool WriteWholeFile(const std::filesystem::path& file, const std::string& content, std::string* error);
+
+}  // namespace ovrelt::simtool
