@@ -1,6 +1,6 @@
-#include <sstream>
-
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
@@ -41,28 +41,28 @@ TEST(Check, FindsEachKindOfProblemAndNamesItsFileAndLine) {
   WriteFile(a.area() / "Texts" / "en.json", R"({"@MaterialChange.M1.3": "Check the glue"})");
   WriteFile(a.area() / "Texts" / "de.json", "{\"@MaterialChange.M1.3\": }");
   WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat",
-            "Stray=1\n"                      // 1
-            "[M1_Function_1]\n"              // 2
-            "Program=notepad.exe\n"          // 3
-            "PosMode=3\n"                    // 4
-            "PosLeft=abc\n"                  // 5
-            "Colour=red\n"                   // 6
-            "EndWhenExitWindow=yes\n"        // 7
-            "PosTop=70000\n"                 // 8
-            "[M1_Function_2]\n"              // 9
-            "Program=mstsc\n"                // 10
-            "RemoteDeskTop=TRUE\n"           // 11
-            "EndWhenExitWindow=TRUE\n"       // 12
-            "SymbolName=Symbols\\Glue.gif\n" // 13
-            "this is not an entry\n"         // 14
-            "program=again\n"                // 15
-            "[M1_Function_3]\n"              // 16
-            "Parameter=x\n"                  // 17
-            "[Settings]\n"                   // 18
-            "Picture=Main\n"                 // 19
-            "[m1_function_1]\n"              // 20
-            "[X9_Function_1]\n"              // 21
-            "Picture=Other\n");              // 22
+            "Stray=1\n"                       // 1
+            "[M1_Function_1]\n"               // 2
+            "Program=notepad.exe\n"           // 3
+            "PosMode=3\n"                     // 4
+            "PosLeft=abc\n"                   // 5
+            "Colour=red\n"                    // 6
+            "EndWhenExitWindow=yes\n"         // 7
+            "PosTop=70000\n"                  // 8
+            "[M1_Function_2]\n"               // 9
+            "Program=mstsc\n"                 // 10
+            "RemoteDeskTop=TRUE\n"            // 11
+            "EndWhenExitWindow=TRUE\n"        // 12
+            "SymbolName=Symbols\\Glue.gif\n"  // 13
+            "this is not an entry\n"          // 14
+            "program=again\n"                 // 15
+            "[M1_Function_3]\n"               // 16
+            "Parameter=x\n"                   // 17
+            "[Settings]\n"                    // 18
+            "Picture=Main\n"                  // 19
+            "[m1_function_1]\n"               // 20
+            "[X9_Function_1]\n"               // 21
+            "Picture=Other\n");               // 22
   EXPECT_EQ(a.Check(), kExitProblems) << a.err.str();
 
   const std::string dat = "MaterialChange/MaterialChange.dat:";

@@ -1,5 +1,6 @@
 #pragma once
 // A tiny file area in a temporary folder: pictures, texts, definitions and scenarios written by the test.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "backends/render/gif_writer.h"
 
@@ -73,7 +72,8 @@ inline void WriteAllPictures(const fs::path& area, const std::vector<std::string
     const std::string res = r;
     WritePicture(area, "Standard\\OK_" + res + ".gif");
     for (const char* kind : {"Hand", "HandS", "View", "Reset", "Start", "Plus", "Prog"})
-      WritePicture(area, "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste_" + std::string(kind) + "_" + res + ".gif");
+      WritePicture(area,
+                   "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste_" + std::string(kind) + "_" + res + ".gif");
     for (const auto& d : designations) WritePicture(area, "Standard\\MachineSymbol_" + d + "_" + res + ".gif");
     for (const auto& s : symbolNames) WritePicture(area, s + "_" + res + ".gif");
   }

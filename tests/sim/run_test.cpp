@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "backends/sim/sim_world.h"
 #include "tests/sim/file_area_fixture.h"
@@ -78,9 +78,9 @@ TEST(Run, ATypicalStepIsShownAcknowledgedByOkAndRecorded) {
   EXPECT_EQ(line.drawn, (std::vector<std::string>{"01-typical-event.png", "02-acknowledged.png"}));
 
   const auto trace = line.Trace();
-  const std::set<std::string> kinds = {"read",   "write",  "report",   "closeReport", "message",      "picture",
-                                       "lookupText", "status", "launch", "setWindowPos", "postMessage", "keys",
-                                       "changePicture", "snapshot", "tick", "press", "hostError"};
+  const std::set<std::string> kinds = {"read",          "write",    "report", "closeReport",  "message",     "picture",
+                                       "lookupText",    "status",   "launch", "setWindowPos", "postMessage", "keys",
+                                       "changePicture", "snapshot", "tick",   "press",        "hostError"};
   for (const auto& l : trace) {
     ASSERT_TRUE(l.contains("t") && l["t"].is_number_integer()) << l;
     EXPECT_TRUE(kinds.count(l["ev"].get<std::string>())) << l;
@@ -167,7 +167,7 @@ TEST(Run, DestructionDuringAMessageBoxWaitsForTheControlsCallToReturn) {
       {"at": 1000, "destroy": true},
       {"at": 5000, "snapshot": "gone"})",
                     R"(, "Ch1.T_zyk_linie<.mw_schritt_am>": 2003)");
-  EXPECT_EQ(rc, kExitProblems) << "the snapshot after the destruction has no picture";
+  EXPECT_EQ(rc, kExitOk) << line.stderrText.str();
   const auto trace = line.Trace();
   ASSERT_EQ(Line::Of(trace, "message").size(), 1u);
   EXPECT_TRUE(Line::Of(trace, "hostError").empty());
@@ -177,6 +177,21 @@ TEST(Run, DestructionDuringAMessageBoxWaitsForTheControlsCallToReturn) {
   EXPECT_TRUE(snapshots[0]["panel"].is_null());
   EXPECT_TRUE(snapshots[0]["png"].is_null());
   EXPECT_TRUE(line.drawn.empty());
+}
+
+TEST(Run, APictureThatCannotBeDrawnIsReportedAndTheRestIsStillWritten) {
+  Line line;
+  line.hooks.render = [](sim::SimPanelFactory&, float, const std::string&, std::string* error) {
+    *error = "no font";
+    return false;
+  };
+  EXPECT_EQ(line.Run(R"({"at": 0, "snapshot": "first"})"), kExitProblems);
+  EXPECT_EQ(line.stderrText.str(), "schrittleiste-sim: snapshot 'first' has no picture: no font\n");
+  const auto snapshots = Line::Of(line.Trace(), "snapshot");
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_TRUE(snapshots[0]["png"].is_null());
+  EXPECT_FALSE(snapshots[0]["panel"].is_null());
+  EXPECT_NE(ReadFile(line.out() / "index.html").find("no picture: no font"), std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-#include <sstream>
+#include "tools/sim/scenario.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
-#include "tools/sim/scenario.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -32,7 +33,8 @@ TEST(Scenario, EveryBadScenarioStopsWithOneMessageNamingItsPlaceAndWritesNothing
       {WithEvents(R"({"press": "SchrittOkKey"})"), "events[0].at: missing"},
       {WithEvents(ok + R"(, {"at": "soon", "press": "SchrittOkKey"})"),
        "events[1].at: expected a non-negative integer (ms), got a string"},
-      {WithEvents(R"({"at": -5, "press": "SchrittOkKey"})"), "events[0].at: expected a non-negative integer (ms), got -5"},
+      {WithEvents(R"({"at": -5, "press": "SchrittOkKey"})"),
+       "events[0].at: expected a non-negative integer (ms), got -5"},
       {WithEvents(R"({"at": 0, "press": "SchrittOkKey", "snapshot": "x"})"),
        "events[0].snapshot: an event has exactly one action, and this one also has \"press\""},
       {WithEvents(R"({"at": 0, "preess": "SchrittOkKey"})"), "events[0].preess: unknown action"},
@@ -54,7 +56,8 @@ TEST(Scenario, EveryBadScenarioStopsWithOneMessageNamingItsPlaceAndWritesNothing
        "events[0].variables[\"Ch1.T_zyk_linie<.mw_handein>\"]: expected a number, string or boolean, got null"},
       {WithEvents(R"({"at": 0, "fail": {"op": "Explode", "number": 5, "description": "d"}})"),
        "events[0].fail.op: expected \"ReadVariable\""},
-      {WithEvents(R"({"at": 0, "fail": {"op": "ReadVariable", "description": "d"}})"), "events[0].fail.number: missing"},
+      {WithEvents(R"({"at": 0, "fail": {"op": "ReadVariable", "description": "d"}})"),
+       "events[0].fail.number: missing"},
       {WithEvents(R"({"at": 0, "fail": {"op": "ReadVariable", "number": 5, "description": "d", "count": 0}})"),
        "events[0].fail.count: expected a count 1..1000000, got 0"},
       {WithEvents(R"({"at": 0, "snapshot": ""})"), "events[0].snapshot: expected a name"},
@@ -143,8 +146,9 @@ TEST(Scenario, ReadsDefaultsAndOrdersEventsByTimeKeepingTheFileOrderOfEqualTimes
 TEST(Scenario, ARawSixteenBitValueKeepsItsBits) {
   TempFolder dir;
   std::filesystem::create_directory(dir.path() / "area");
-  Scenario s = ParseScenario(R"({"fileArea": "area", "events": [{"at": 0, "set": {"start": 65535, "HandOkErlaubt": 1}}]})",
-                             "s.json", dir.path());
+  Scenario s =
+      ParseScenario(R"({"fileArea": "area", "events": [{"at": 0, "set": {"start": 65535, "HandOkErlaubt": 1}}]})",
+                    "s.json", dir.path());
   const auto& set = std::get<SetAction>(s.events[0].action);
   EXPECT_EQ(set.properties[0].value, -1);
   EXPECT_EQ(set.properties[1].value, 1) << "any value reaches the control as it is";

@@ -1,11 +1,12 @@
-#include <sstream>
+#include "tools/sim/trace_writer.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
-#include "tools/sim/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -38,7 +39,8 @@ TEST(TraceWriter, WritesOnlyTheListedKindsAndOfKeystrokesOnlyTheirCount) {
   EXPECT_EQ(lines[0].dump(), R"({"count":14,"ev":"keys","t":8})");
   EXPECT_EQ(lines[1]["description"], "Bad key in ***");
   EXPECT_EQ(lines[2]["path"], "../line/Standard/OK_1280.gif");
-  EXPECT_EQ(lines[3]["text"], "Picture '/tmp/x/lines/a.gif' can not be loaded !") << "only the folder itself is renamed";
+  EXPECT_EQ(lines[3]["text"], "Picture '/tmp/x/lines/a.gif' can not be loaded !")
+      << "only the folder itself is renamed";
 
   TempFolder dir;
   std::string error;
@@ -54,8 +56,9 @@ TEST(TraceWriter, NoOutputOfARunShowsALoginKeyOfTheDefinitions) {
   TempFolder dir;
   const auto area = dir.path() / "area";
   testing::WriteAllPictures(area, {"M1"});
-  WriteFile(area / "MaterialChange" / "MaterialChange.dat",
-            "[M1_Function_1]\nProgram=mstsc\nRemoteDeskTop=TRUE\nWindowName2=Remote*\nLoginKey=Op3rator{TAB}s3cret{ENTER}\n");
+  WriteFile(
+      area / "MaterialChange" / "MaterialChange.dat",
+      "[M1_Function_1]\nProgram=mstsc\nRemoteDeskTop=TRUE\nWindowName2=Remote*\nLoginKey=Op3rator{TAB}s3cret{ENTER}\n");
   // Whatever way the text comes out (here: the host shows it as the step text), it is hidden.
   WriteFile(dir.path() / "s.json", R"({"fileArea": "area", "events": [
       {"at": 0, "call": "SchrittTextAnzeigen", "text": "typed Op3rator{TAB}s3cret{ENTER} by mistake"},

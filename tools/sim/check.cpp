@@ -1,6 +1,7 @@
 #include "tools/sim/check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -8,7 +9,6 @@
 #include "backends/portable/profile_reader.h"
 #include "backends/render/gif_image.h"
 #include "backends/sim/sim_host.h"
-#include "src/external/extern_funktion.h"
 #include "src/platform/conversions.h"
 #include "src/platform/mglobal.h"
 #include "src/stepdisplay/picture_names.h"
@@ -25,10 +25,10 @@ const char* const kCountVariable = "parameter<.maschinenanzahl>";
 const Integer kResolutions[] = {800, 1024, 1280};
 
 const std::vector<std::string> kKnownKeys = {
-    "Program", "Parameter", "SymbolName", "WindowName",   "WindowName2",       "PosMode",  "PosLeft",
-    "PosTop",  "PosWidth",  "PosHeight",  "EndTime",      "EndMode",           "EndWindowName",
-    "EndWindowName2",       "EndWhenExitWindow",          "LoginKey",          "RemoteDeskTop",
-    "WaitBeforeLogin",      "Picture",    "ChangePic",    "PasswordLevel"};
+    "Program",       "Parameter",      "SymbolName",        "WindowName", "WindowName2",   "PosMode",
+    "PosLeft",       "PosTop",         "PosWidth",          "PosHeight",  "EndTime",       "EndMode",
+    "EndWindowName", "EndWindowName2", "EndWhenExitWindow", "LoginKey",   "RemoteDeskTop", "WaitBeforeLogin",
+    "Picture",       "ChangePic",      "PasswordLevel"};
 const std::vector<std::string> kIntegerKeys = {"PosMode", "PosLeft", "PosTop",          "PosWidth",     "PosHeight",
                                                "EndTime", "EndMode", "WaitBeforeLogin", "PasswordLevel"};
 const std::vector<std::string> kBooleanKeys = {"EndWhenExitWindow", "RemoteDeskTop", "ChangePic"};
@@ -135,8 +135,10 @@ class Checker {
       Add(kDefinitions, 0, "missing: no function can be opened, every function key shows the default symbol");
       return;
     }
-    for (const auto& e : defs.beforeSections) Add(kDefinitions, e.line, e.key + " lies before the first section: never read");
-    for (const auto& e : defs.malformed) Add(kDefinitions, e.line, "'" + e.key + "' is neither [section] nor key=value");
+    for (const auto& e : defs.beforeSections)
+      Add(kDefinitions, e.line, e.key + " lies before the first section: never read");
+    for (const auto& e : defs.malformed)
+      Add(kDefinitions, e.line, "'" + e.key + "' is neither [section] nor key=value");
     std::vector<const DefinitionSection*> seen;
     for (const auto& section : defs.sections) {
       auto earlier = std::find_if(seen.begin(), seen.end(),
@@ -162,8 +164,8 @@ class Checker {
       bool known = false;
       for (const auto& [n, d] : designations_) known = known || SameName(d, *designation);
       if (!designations_.empty() && !known)
-        Add(kDefinitions, section.line, "section " + where + ": no machine of the scenario is designated '" +
-                                            *designation + "'");
+        Add(kDefinitions, section.line,
+            "section " + where + ": no machine of the scenario is designated '" + *designation + "'");
       sectionDesignations_.push_back(*designation);
     }
 
@@ -173,7 +175,8 @@ class Checker {
         Add(kDefinitions, e.line, "unknown key '" + e.key + "' in " + where + ": the control never reads it");
         continue;
       }
-      auto first = std::find_if(read.begin(), read.end(), [&](const DefinitionEntry* r) { return SameName(r->key, e.key); });
+      auto first =
+          std::find_if(read.begin(), read.end(), [&](const DefinitionEntry* r) { return SameName(r->key, e.key); });
       if (first != read.end()) {
         Add(kDefinitions, e.line, e.key + " repeats line " + std::to_string((*first)->line) + " and is never read");
         continue;
@@ -197,8 +200,8 @@ class Checker {
     const bool program = !value("Program").empty();
     if (!program && value("Picture").empty())
       Add(kDefinitions, section.line,
-          "section " + where + " has neither Program nor Picture: the function key shows \"No item found: " +
-              section.name + "\"");
+          "section " + where +
+              " has neither Program nor Picture: the function key shows \"No item found: " + section.name + "\"");
 
     if (program || section.Find("PosMode")) {
       Integer posMode = ReadInteger(section, "PosMode", file);
@@ -256,14 +259,17 @@ class Checker {
     for (const auto& d : sectionDesignations_)
       if (std::none_of(machines.begin(), machines.end(), [&](const std::string& m) { return SameName(m, d); }))
         machines.push_back(d);
-    const std::pair<const char*, const char*> kinds[] = {{bilder::kHand, "hand"},    {bilder::kHandS, "hand S"},
-                                                         {bilder::kView, "view"},    {bilder::kReset, "reset"},
+    const std::pair<const char*, const char*> kinds[] = {{bilder::kHand, "hand"},
+                                                         {bilder::kHandS, "hand S"},
+                                                         {bilder::kView, "view"},
+                                                         {bilder::kReset, "reset"},
                                                          {bilder::kStart, "start"}};
     for (Integer width : Resolutions()) {
       const std::string r = Str(static_cast<long long>(width));
       const std::string at = " at " + r + " pixels";
       Need(bilder::OkDatei(r), "OK key" + at);
-      for (const auto& [kind, what] : kinds) Need(bilder::ArtDatei(kModuleName, kind, r), std::string(what) + " symbol" + at);
+      for (const auto& [kind, what] : kinds)
+        Need(bilder::ArtDatei(kModuleName, kind, r), std::string(what) + " symbol" + at);
       Need(bilder::PlusDatei(kModuleName, r), "plus symbol" + at);
       Need(bilder::StandardFunktionsSymbol(r), "default function key symbol" + at);
       for (const auto& d : machines) Need(bilder::MaschinenSymbol(d, r), "symbol of machine " + d + at);

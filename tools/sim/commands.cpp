@@ -34,7 +34,7 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
 
   int exit = kExitOk;
   for (const auto& s : result.snapshots) {
-    if (!s.png.empty()) continue;
+    if (!s.drawFailed) continue;
     err << "schrittleiste-sim: snapshot '" << s.name << "' has no picture: " << s.error << "\n";
     exit = kExitProblems;
   }

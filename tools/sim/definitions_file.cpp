@@ -1,6 +1,7 @@
 #include "tools/sim/definitions_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 
 namespace ovrelt::simtool {
@@ -16,7 +17,8 @@ std::string Trim(const std::string& s) {
 }
 
 std::string Unquote(const std::string& v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
   return v;
 }
 

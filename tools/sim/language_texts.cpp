@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tools/sim/scenario.h"
 
@@ -38,8 +37,8 @@ LanguageTexts LoadLanguageTextsFile(const std::filesystem::path& file, const std
   } catch (const nlohmann::json::parse_error& e) {
     std::string what = e.what();
     std::size_t at = what.find(": ", what.find("parse error"));
-    throw InputError(displayName + ":" + std::to_string(LineOf(text, e.byte == 0 ? 0 : e.byte - 1)) +
-                     ": invalid JSON" + (at == std::string::npos ? "" : what.substr(at)));
+    throw InputError(displayName + ":" + std::to_string(LineOf(text, e.byte == 0 ? 0 : e.byte - 1)) + ": invalid JSON" +
+                     (at == std::string::npos ? "" : what.substr(at)));
   }
   if (!j.is_object()) throw InputError(displayName + ": expected one object of text key to text");
   for (const auto& [key, value] : j.items()) {

@@ -1,12 +1,11 @@
 // schrittleiste-sim: dry-runs a material change on the simulated line and desktop, and lints file areas.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-
-#include <CLI/CLI.hpp>
 
 #include "backends/render/panel_renderer.h"
 #include "tools/sim/commands.h"

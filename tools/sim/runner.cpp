@@ -1,5 +1,6 @@
 #include "tools/sim/runner.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -49,7 +50,9 @@ class Container : public PanelEvents {
     Enter(during, [&] { f(*control_); });
   }
 
-  void Timer_Timer() override { Call("Timer_Timer", [](Schrittleiste& s) { s.Timer_Timer(); }); }
+  void Timer_Timer() override {
+    Call("Timer_Timer", [](Schrittleiste& s) { s.Timer_Timer(); });
+  }
   void SchrittOkKey_MouseUp() override {
     Call("SchrittOkKey_MouseUp", [](Schrittleiste& s) { s.SchrittOkKey_MouseUp(); });
   }
@@ -128,7 +131,8 @@ class Run {
       throw OutputError("cannot create the output folder " + outDir_.string() + (ec ? ": " + ec.message() : ""));
 
     result_.output.fileAreaFull = areaText;
-    result_.output.fileAreaShown = std::filesystem::path(scenario_.fileAreaAsWritten).lexically_normal().generic_string();
+    result_.output.fileAreaShown =
+        std::filesystem::path(scenario_.fileAreaAsWritten).lexically_normal().generic_string();
     while (result_.output.fileAreaShown.size() > 1 && result_.output.fileAreaShown.back() == '/')
       result_.output.fileAreaShown.pop_back();
     for (const auto& key : LoginKeys(ReadDefinitions(area / "MaterialChange" / "MaterialChange.dat")))
@@ -145,7 +149,8 @@ class Run {
     if (hooks_.decoder) w.pictures.SetDecoder(hooks_.decoder);
     w.processes.programs = scenario_.programs;
     for (const auto& [name, value] : scenario_.variables) w.variables.Set(name, value);
-    if (hooks_.progress) w.trace.SetListener([this](const sim::TraceEvent& e) { hooks_.progress(e.t, scenario_.until); });
+    if (hooks_.progress)
+      w.trace.SetListener([this](const sim::TraceEvent& e) { hooks_.progress(e.t, scenario_.until); });
 
     if (hooks_.configure) hooks_.configure(w);
     w.OpenHostWindow("DCWINDOW");
@@ -182,7 +187,8 @@ class Run {
 
  private:
   void Mark(const ScenarioEvent& e, nlohmann::json detail) {
-    world_->trace.Add("scenario", {{"index", e.index}, {"action", ActionName(e.action)}, {"detail", std::move(detail)}});
+    world_->trace.Add("scenario",
+                      {{"index", e.index}, {"action", ActionName(e.action)}, {"detail", std::move(detail)}});
   }
 
   void Perform(const ScenarioEvent& e) {
@@ -219,7 +225,8 @@ class Run {
       panel_->ReleaseMouseOn(press->key);
     } else if (const auto* fail = std::get_if<FailAction>(&e.action)) {
       const auto& f = fail->failure;
-      Mark(e, {{"op", f.op}, {"name", f.name}, {"number", f.number}, {"description", f.description}, {"count", f.count}});
+      Mark(e,
+           {{"op", f.op}, {"name", f.name}, {"number", f.number}, {"description", f.description}, {"count", f.count}});
       w.failures.Add(f);
     } else if (const auto* snap = std::get_if<SnapshotAction>(&e.action)) {
       Snapshot(snap->name);
@@ -241,8 +248,9 @@ class Run {
         record.error = "no renderer";
       } else if (hooks_.render(*panel_, scenario_.screen.twipsPerPixel, (outDir_ / file).string(), &record.error)) {
         record.png = file;
-      } else if (record.error.empty()) {
-        record.error = "the panel could not be drawn";
+      } else {
+        record.drawFailed = true;
+        if (record.error.empty()) record.error = "the panel could not be drawn";
       }
     } else {
       record.error = "the control is destroyed";

@@ -25,14 +25,14 @@ struct OutputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-using RenderFunction =
-    std::function<bool(sim::SimPanelFactory& panel, float twipsPerPixel, const std::string& pngPath, std::string* error)>;
+using RenderFunction = std::function<bool(sim::SimPanelFactory& panel, float twipsPerPixel, const std::string& pngPath,
+                                          std::string* error)>;
 
 // What the command line plugs in; the tests run without a renderer or real fonts.
 struct RunHooks {
-  RenderFunction render;          // null: snapshots get no picture
-  sim::PictureDecoder decoder;    // null: the world's header-only decoder
-  sim::TextMeasure measure;       // null: the world's fixed-pitch metric
+  RenderFunction render;        // null: snapshots get no picture
+  sim::PictureDecoder decoder;  // null: the world's header-only decoder
+  sim::TextMeasure measure;     // null: the world's fixed-pitch metric
   std::function<void(std::int64_t now, std::int64_t until)> progress;
   std::function<void()> progressDone;  // the run is over: clear the progress line
   // Tunes the world once it is built from the scenario, before the control is created (tests use it).
@@ -42,8 +42,9 @@ struct RunHooks {
 struct SnapshotRecord {
   std::string name;
   std::int64_t t = 0;
-  std::string png;    // file name in the output folder; "" when none was drawn
-  std::string error;  // why none was drawn
+  std::string png;             // file name in the output folder; "" when none was drawn
+  std::string error;           // why none was drawn
+  bool drawFailed = false;     // the renderer was asked and failed (not: no renderer, or no control any more)
   std::size_t traceIndex = 0;  // its event in RunResult::events
 };
 

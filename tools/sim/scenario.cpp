@@ -1,12 +1,12 @@
 #include "tools/sim/scenario.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 namespace ovrelt::simtool {
 namespace {
@@ -20,7 +20,8 @@ const std::set<std::string> kNotes = {"description", "comment"};
 
 bool IsIdentifier(const std::string& key) {
   if (key.empty() || !(std::isalpha(static_cast<unsigned char>(key[0])) || key[0] == '_')) return false;
-  return std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return std::all_of(key.begin(), key.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 // A JSON path as messages show it: events[3].press, variables["Ch1.T_zyk_linie<.mw_handein>"].
@@ -41,15 +42,23 @@ class Path {
 
 const char* TypeName(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_float: return "a fractional number";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::number_float:
+      return "a fractional number";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    default: return "an unsupported value";
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    default:
+      return "an unsupported value";
   }
 }
 
@@ -135,13 +144,13 @@ class Parser {
 
     Scenario s;
     s.file = file_;
-    if (!root.contains("fileArea")) Fail(top / "fileArea", "missing (the file area's folder, relative to the scenario)");
+    if (!root.contains("fileArea"))
+      Fail(top / "fileArea", "missing (the file area's folder, relative to the scenario)");
     s.fileAreaAsWritten = String(root["fileArea"], top / "fileArea");
     if (s.fileAreaAsWritten.empty()) Fail(top / "fileArea", "expected the file area's folder, got \"\"");
     s.fileArea = (baseDir / s.fileAreaAsWritten).lexically_normal();
     std::error_code ec;
-    if (!std::filesystem::is_directory(s.fileArea, ec))
-      Fail(top / "fileArea", "no folder " + s.fileArea.string());
+    if (!std::filesystem::is_directory(s.fileArea, ec)) Fail(top / "fileArea", "no folder " + s.fileArea.string());
 
     if (root.contains("language")) {
       s.language = String(root["language"], top / "language");
@@ -172,7 +181,8 @@ class Parser {
     if (root.contains("until")) {
       s.until = Millis(root["until"], top / "until");
       if (s.until < last)
-        Fail(top / "until", std::to_string(s.until) + " ms lies before the last event at " + std::to_string(last) + " ms");
+        Fail(top / "until",
+             std::to_string(s.until) + " ms lies before the last event at " + std::to_string(last) + " ms");
     } else {
       s.until = last + 1000;
     }
@@ -184,7 +194,8 @@ class Parser {
     Object(j, path);
     OnlyKeys(j, path, {"widthPixels", "heightPixels", "twipsPerPixel"});
     if (j.contains("widthPixels"))
-      screen.widthPixels = static_cast<Long>(Int(j["widthPixels"], path / "widthPixels", 1, 65535, "a pixel count 1..65535"));
+      screen.widthPixels =
+          static_cast<Long>(Int(j["widthPixels"], path / "widthPixels", 1, 65535, "a pixel count 1..65535"));
     if (j.contains("heightPixels"))
       screen.heightPixels =
           static_cast<Long>(Int(j["heightPixels"], path / "heightPixels", 1, 65535, "a pixel count 1..65535"));
@@ -229,8 +240,8 @@ class Parser {
         if (p.contains("ignoresClose")) program.ignoresClose = Bool(p["ignoresClose"], pp / "ignoresClose");
         if (p.contains("secondTitle")) program.secondTitle = String(p["secondTitle"], pp / "secondTitle");
         if (p.contains("secondAfterMs"))
-          program.secondAfterMs = Int(p["secondAfterMs"], pp / "secondAfterMs", -1, std::numeric_limits<std::int32_t>::max(),
-                                      "an integer (ms), -1 for never");
+          program.secondAfterMs = Int(p["secondAfterMs"], pp / "secondAfterMs", -1,
+                                      std::numeric_limits<std::int32_t>::max(), "an integer (ms), -1 for never");
         s.programs[token] = program;
       }
     }
@@ -243,7 +254,8 @@ class Parser {
     std::string action;
     for (const auto& [key, value] : j.items()) {
       if (!kActions.count(key)) continue;
-      if (!action.empty()) Fail(path / key, "an event has exactly one action, and this one also has \"" + action + "\"");
+      if (!action.empty())
+        Fail(path / key, "an event has exactly one action, and this one also has \"" + action + "\"");
       action = key;
     }
     if (action.empty()) {
@@ -252,7 +264,8 @@ class Parser {
           Fail(path / key, "unknown action (known: set, call, variables, press, fail, snapshot, destroy)");
       Fail(path, "no action (one of set, call, variables, press, fail, snapshot, destroy)");
     }
-    OnlyKeys(j, path, action == "call" ? std::set<std::string>{"at", "call", "text"} : std::set<std::string>{"at", action});
+    OnlyKeys(j, path,
+             action == "call" ? std::set<std::string>{"at", "call", "text"} : std::set<std::string>{"at", action});
     if (!j.contains("at")) Fail(path / "at", "missing (the event's time, ms of virtual time)");
     e.at = Millis(j["at"], path / "at");
 
@@ -305,12 +318,13 @@ class Parser {
         raw = value.get<bool>() ? -1 : 0;
       } else if (colour) {
         // A colour may be written signed or as its unsigned 32-bit value.
-        raw = static_cast<Long>(static_cast<std::uint32_t>(
-            Int(value, pp, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max(),
-                "true, false or a 32-bit integer")));
+        raw = static_cast<Long>(static_cast<std::uint32_t>(Int(value, pp, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::uint32_t>::max(),
+                                                               "true, false or a 32-bit integer")));
       } else {
         // The raw 16-bit value: -32768..32767, or 0..65535 for its unsigned reading.
-        raw = static_cast<Integer>(static_cast<std::uint16_t>(Int(value, pp, -32768, 65535, "true, false or a 16-bit integer")));
+        raw = static_cast<Integer>(
+            static_cast<std::uint16_t>(Int(value, pp, -32768, 65535, "true, false or a 16-bit integer")));
       }
       set.properties.push_back({name, raw});
     }
@@ -333,7 +347,8 @@ class Parser {
     if (!j.contains("description")) Fail(path / "description", "missing (the error's description)");
     f.failure.description = String(j["description"], path / "description");
     f.failure.count = 1;
-    if (j.contains("count")) f.failure.count = static_cast<int>(Int(j["count"], path / "count", 1, 1000000, "a count 1..1000000"));
+    if (j.contains("count"))
+      f.failure.count = static_cast<int>(Int(j["count"], path / "count", 1, 1000000, "a count 1..1000000"));
     return f;
   }
 
@@ -342,7 +357,8 @@ class Parser {
     const ScenarioEvent* destroyed = nullptr;
     for (const auto& e : events) {
       bool needsControl = std::holds_alternative<SetAction>(e.action) || std::holds_alternative<CallAction>(e.action) ||
-                          std::holds_alternative<PressAction>(e.action) || std::holds_alternative<DestroyAction>(e.action);
+                          std::holds_alternative<PressAction>(e.action) ||
+                          std::holds_alternative<DestroyAction>(e.action);
       if (destroyed && needsControl)
         Fail(path[e.index] / ActionName(e.action),
              "the control is already destroyed (events[" + std::to_string(destroyed->index) + "])");

@@ -59,8 +59,8 @@ struct SnapshotAction {
 };
 struct DestroyAction {};
 
-using Action = std::variant<SetAction, CallAction, VariablesAction, PressAction, FailAction, SnapshotAction,
-                            DestroyAction>;
+using Action =
+    std::variant<SetAction, CallAction, VariablesAction, PressAction, FailAction, SnapshotAction, DestroyAction>;
 
 struct ScenarioEvent {
   std::int64_t at = 0;
@@ -69,9 +69,9 @@ struct ScenarioEvent {
 };
 
 struct Scenario {
-  std::string file;                 // as named on the command line, for messages
-  std::filesystem::path fileArea;   // the folder, resolved against the scenario's folder
-  std::string fileAreaAsWritten;    // as the scenario writes it; names the folder in the trace
+  std::string file;                // as named on the command line, for messages
+  std::filesystem::path fileArea;  // the folder, resolved against the scenario's folder
+  std::string fileAreaAsWritten;   // as the scenario writes it; names the folder in the trace
   std::string language = "en";
   std::map<std::string, std::string> texts;
   ScreenSpec screen;

@@ -18,10 +18,14 @@ nlohmann::json NameOf(const PicturePtr& p) {
 bool Shown(Boolean b) { return b != False; }
 
 nlohmann::json KeyJson(sim::SimKeyButton& key) {
-  return {{"visible", Shown(key.visible)},  {"picture", NameOf(key.drawn.bild)},
-          {"down", Shown(key.drawn.unten)}, {"ready", Shown(key.drawn.bereit)},
-          {"enabled", Shown(key.drawn.freigabe)}, {"left", Twips(key.left)},
-          {"width", Twips(key.width)},      {"color", key.drawn.farbe}};
+  return {{"visible", Shown(key.visible)},
+          {"picture", NameOf(key.drawn.bild)},
+          {"down", Shown(key.drawn.unten)},
+          {"ready", Shown(key.drawn.bereit)},
+          {"enabled", Shown(key.drawn.freigabe)},
+          {"left", Twips(key.left)},
+          {"width", Twips(key.width)},
+          {"color", key.drawn.farbe}};
 }
 
 }  // namespace

@@ -78,30 +78,41 @@ std::string HtmlEscape(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
 }
 
 std::string StoryboardHtml(const std::string& title, const RunResult& r) {
-  std::string html =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
-      "</title>\n<style>\n"
-      "body { font-family: sans-serif; margin: 1.5em; }\n"
-      "section { margin-bottom: 2em; border-top: 1px solid #ccc; }\n"
-      "img { border: 1px solid #888; max-width: 100%; image-rendering: pixelated; }\n"
-      ".events { font-family: monospace; font-size: 0.9em; list-style: none; padding-left: 0; }\n"
-      ".t { color: #666; }\n.routine { color: #666; }\n.missing { color: #a00; }\n"
-      "</style>\n</head>\n<body>\n<h1>" +
-      HtmlEscape(title) + "</h1>\n<p>" + Seconds(r.virtualTime) + " of virtual time, " + std::to_string(r.ticks) +
-      " ticks, " + std::to_string(r.reports) + " reports, " + std::to_string(r.messages) + " messages, " +
-      std::to_string(r.hostErrors) + " host errors.</p>\n";
+  std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                     HtmlEscape(title) +
+                     "</title>\n<style>\n"
+                     "body { font-family: sans-serif; margin: 1.5em; }\n"
+                     "section { margin-bottom: 2em; border-top: 1px solid #ccc; }\n"
+                     "img { border: 1px solid #888; max-width: 100%; image-rendering: pixelated; }\n"
+                     ".events { font-family: monospace; font-size: 0.9em; list-style: none; padding-left: 0; }\n"
+                     ".t { color: #666; }\n.routine { color: #666; }\n.missing { color: #a00; }\n"
+                     "</style>\n</head>\n<body>\n<h1>" +
+                     HtmlEscape(title) + "</h1>\n<p>" + Seconds(r.virtualTime) + " of virtual time, " +
+                     std::to_string(r.ticks) + " ticks, " + std::to_string(r.reports) + " reports, " +
+                     std::to_string(r.messages) + " messages, " + std::to_string(r.hostErrors) + " host errors.</p>\n";
   std::size_t from = 0;
   for (std::size_t n = 0; n < r.snapshots.size(); ++n) {
     const auto& s = r.snapshots[n];

@@ -5,10 +5,9 @@
 // hostError (a failure that escaped the control to the container). Everything else the world records
 // (text widths, window bookkeeping, the scenario's own markers) stays out.
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "backends/sim/trace.h"
 
