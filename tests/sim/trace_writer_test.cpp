@@ -56,13 +56,25 @@ TEST(TraceWriter, NoOutputOfARunShowsALoginKeyOfTheDefinitions) {
   TempFolder dir;
   const auto area = dir.path() / "area";
   testing::WriteAllPictures(area, {"M1"});
-  WriteFile(
-      area / "MaterialChange" / "MaterialChange.dat",
-      "[M1_Function_1]\nProgram=mstsc\nRemoteDeskTop=TRUE\nWindowName2=Remote*\nLoginKey=Op3rator{TAB}s3cret{ENTER}\n");
-  // Whatever way the text comes out (here: the host shows it as the step text), it is hidden.
-  WriteFile(dir.path() / "s.json", R"({"fileArea": "area", "events": [
-      {"at": 0, "call": "SchrittTextAnzeigen", "text": "typed Op3rator{TAB}s3cret{ENTER} by mistake"},
-      {"at": 10, "snapshot": "text"}]})");
+  WriteFile(area / "MaterialChange" / "MaterialChange.dat",
+            "[M1_Function_1]\nProgram=mstsc\nPosMode=0\nRemoteDeskTop=TRUE\nWindowName=Connect\n"
+            "WindowName2=Remote*\nLoginKey=Op3rator{TAB}s3cret{ENTER}\n");
+  // The operator opens the remote connection, so the login is typed; and the host happens to show the
+  // same text as the step text. Neither way may it reach the trace or the storyboard.
+  WriteFile(dir.path() / "s.json", R"({"fileArea": "area",
+    "variables": {"parameter<.maschinenanzahl>": 1, "parameter<.maschinenbez_1>": "M1",
+                  "parameter<.aufloesung>": 1280, "Ch-1.param_client<.arabisch>": false,
+                  "Ch1.T_zyk_linie<.mw_schritt_am>": 1001, "Ch1.T_zyk_linie<.mw_handein>": 512,
+                  "Ch1.T_zyk_linie<.mw_schritt_customer>": 0, "Ch1.T_zyk_linie<.mw_funktion>": 1,
+                  "Ch1.T_zyk_linie<.mw_handein2>": 512, "Ch1.M1_T_zyk_allge<.mM1_mw_visubits>": 0},
+    "desktop": {"programs": {"mstsc": {"title": "Connect", "appearsAfterMs": 300,
+                                       "secondTitle": "Remote M1", "secondAfterMs": 1200}}},
+    "until": 8000,
+    "events": [
+      {"at": 0, "call": "WerteLesen"},
+      {"at": 100, "press": "SchrittFunkKey"},
+      {"at": 5000, "call": "SchrittTextAnzeigen", "text": "typed Op3rator{TAB}s3cret{ENTER} by mistake"},
+      {"at": 5010, "snapshot": "text"}]})");
   RunHooks hooks;
   hooks.render = [](sim::SimPanelFactory&, float, const std::string& png, std::string*) {
     WriteFile(png, "png");
@@ -72,9 +84,13 @@ TEST(TraceWriter, NoOutputOfARunShowsALoginKeyOfTheDefinitions) {
   ASSERT_EQ(RunCommand((dir.path() / "s.json").string(), (dir.path() / "out").string(), hooks, out, err), kExitOk)
       << err.str();
   const std::string trace = ReadFile(dir.path() / "out" / "trace.jsonl");
-  EXPECT_NE(trace.find("\"typed ***\""), std::string::npos) << trace;
+  EXPECT_NE(trace.find("\"ev\":\"keys\",\"count\":"), std::string::npos) << "the login was typed\n" << trace;
+  EXPECT_NE(trace.find("\"typed *** by\""), std::string::npos) << trace;
   EXPECT_EQ(trace.find("s3cret"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.path() / "out" / "index.html").find("s3cret"), std::string::npos);
+  EXPECT_EQ(trace.find("Op3rator"), std::string::npos);
+  const std::string html = ReadFile(dir.path() / "out" / "index.html");
+  EXPECT_EQ(html.find("s3cret"), std::string::npos);
+  EXPECT_EQ(html.find("Op3rator"), std::string::npos);
 }
 
 }  // namespace
