@@ -154,11 +154,11 @@ class Run {
 
     if (hooks_.configure) hooks_.configure(w);
     w.OpenHostWindow("DCWINDOW");
-    for (const auto& spec : scenario_.windows) {
+    for (const auto& wanted : scenario_.windows) {
       sim::SimWindow window;
-      window.title = spec.title;
+      window.title = wanted.title;
       Long handle = w.desktop.Open(window);
-      if (spec.active) w.desktop.Activate(handle);
+      if (wanted.active) w.desktop.Activate(handle);
     }
 
     panel_ = w.NewPanel();
