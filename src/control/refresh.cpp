@@ -1,15 +1,10 @@
+#include "src/control/line_variables.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
 #include "src/platform/err_message.h"
 
 namespace ovrelt {
 namespace {
-
-constexpr const char* kVarSchrittAm = "Ch1.T_zyk_linie<.mw_schritt_am>";
-constexpr const char* kVarHandEin = "Ch1.T_zyk_linie<.mw_handein>";
-constexpr const char* kVarSchrittCustomer = "Ch1.T_zyk_linie<.mw_schritt_customer>";
-constexpr const char* kVarFunktion = "Ch1.T_zyk_linie<.mw_funktion>";
-constexpr const char* kVarHandEin2 = "Ch1.T_zyk_linie<.mw_handein2>";
 
 constexpr Integer kFunktionsBit = 0x200;
 // Clears bit 9 and, with it, bit 15.

@@ -9,6 +9,7 @@
 #include "backends/portable/profile_reader.h"
 #include "backends/render/gif_image.h"
 #include "backends/sim/sim_host.h"
+#include "src/control/line_variables.h"
 #include "src/platform/conversions.h"
 #include "src/platform/mglobal.h"
 #include "src/stepdisplay/picture_names.h"
@@ -20,7 +21,6 @@ namespace {
 
 const char* const kDefinitions = "MaterialChange/MaterialChange.dat";
 const char* const kModuleName = "OvreltSchrittleiste";
-const char* const kStepVariable = "Ch1.T_zyk_linie<.mw_schritt_am>";
 const char* const kCountVariable = "parameter<.maschinenanzahl>";
 const Integer kResolutions[] = {800, 1024, 1280};
 
@@ -121,11 +121,11 @@ class Checker {
       } catch (const RuntimeError&) {
       }
     };
-    if (initial.count(kStepVariable)) step(initial[kStepVariable]);
+    if (initial.count(kVarSchrittAm)) step(initial[kVarSchrittAm]);
     for (const auto& e : scenario_->events)
       if (const auto* vars = std::get_if<VariablesAction>(&e.action))
         for (const auto& [name, value] : vars->values)
-          if (name == kStepVariable) step(value);
+          if (name == kVarSchrittAm) step(value);
   }
 
   void CheckDefinitions() {
