@@ -50,13 +50,13 @@ void Schrittleiste::FunktionAusgeführt(const Integer& code) {
   if (StartAktiv != True) return;
   KeyButton& key = *panel_.SchrittFunkKey;
   switch (code) {
-    case 1:
+    case kGeoeffnet:
       on.step([&] { key.SetTasteBereit(True); });
       on.step([&] { key.SetNeuzeichnen(True); });
       break;
-    case 2:
-    case 11:
-    case 12:
+    case kGeschlossen:
+    case kNichtGeoeffnet:
+    case kNichtGeschlossen:
       on.step([&] { key.SetTasteUnten(False); });
       on.step([&] { key.SetTasteBereit(True); });
       on.step([&] { key.SetNeuzeichnen(True); });

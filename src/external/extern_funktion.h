@@ -35,6 +35,15 @@ struct ExternFunktion {
   std::string Fenster2Vorher;
 };
 
+// What opening and closing report to the function key.
+inline constexpr Integer kGeoeffnet = 1;
+inline constexpr Integer kGeschlossen = 2;
+inline constexpr Integer kNichtGeoeffnet = 11;
+inline constexpr Integer kNichtGeschlossen = 12;
+
+// Waits for other programs poll in steps of this length, letting messages through.
+inline constexpr Long kPollMs = 100;
+
 inline constexpr const char* kDefinitionsFile = "MaterialChange\\MaterialChange.dat";
 
 }  // namespace ovrelt

@@ -9,9 +9,6 @@
 namespace ovrelt {
 namespace {
 
-constexpr Integer kGeoeffnet = 1;
-constexpr Integer kNichtGeoeffnet = 11;
-constexpr Long kPollMs = 100;
 constexpr int kPollsErstesFenster = 30;
 constexpr int kPollsVerbindungsFenster = 100;
 constexpr const char* kHostTitel = "DCWINDOW";

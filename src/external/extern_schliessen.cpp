@@ -5,9 +5,6 @@
 namespace ovrelt {
 namespace {
 
-constexpr Integer kGeschlossen = 2;
-constexpr Integer kNichtGeschlossen = 12;
-constexpr Long kPollMs = 100;
 constexpr double kPollsJeSekunde = 10;
 
 }  // namespace
