@@ -1,14 +1,9 @@
+#include "src/control/line_variables.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
 #include "src/platform/err_message.h"
 
 namespace ovrelt {
-namespace {
-
-constexpr Integer kQuittungsBit = 8;
-
-}  // namespace
-
 std::string QuittungsVariable(const std::string& designation) {
   return "Ch1." + designation + "_T_zyk_allge<.m" + designation + "_mw_visubits>";
 }

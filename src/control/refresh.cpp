@@ -6,7 +6,6 @@
 namespace ovrelt {
 namespace {
 
-constexpr Integer kFunktionsBit = 0x200;
 // Clears bit 9 and, with it, bit 15.
 constexpr Integer kOhneFunktionsBit = 0x7DFF;
 

@@ -16,6 +16,9 @@ inline constexpr Single kPanelHeight = 1560;
 inline constexpr Long kTimerInterval = 500;
 inline constexpr Long kLineColour = 0x00DFDFDF;
 inline constexpr Long kPanelGrey = 0x00C0C0C0;
+inline constexpr Long kPanelYellow = 0x0000FFFF;
+// Distance kept between keys, the text area and the step symbols, before scaling.
+inline constexpr Single kGap = 45;
 inline constexpr Long kShadowDark = 0x00808080;
 inline constexpr Long kWhite = 0x00FFFFFF;
 }  // namespace design

@@ -1,3 +1,4 @@
+#include "src/control/line_variables.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
 #include "src/platform/mglobal.h"
@@ -5,11 +6,6 @@
 namespace ovrelt {
 namespace {
 
-constexpr Integer kOkBit = 0x100;
-constexpr Integer kFunktionsBit = 0x200;
-constexpr Long kGelb = 0xFFFF;
-constexpr Long kGrau = 0xC0C0C0;
-constexpr Single kAbstand = 45;
 constexpr Single kTextRandPixel = 4;
 
 }  // namespace
@@ -33,10 +29,10 @@ void Schrittleiste::TastenLayoutUndFarbe() {
   on.step([&] { funk.SetVisible(ToBoolean(funkAngeboten)); });
 
   // Yellow while the operator is asked to act.
-  const Long farbe = (okAngeboten || funkAngeboten) ? kGelb : kGrau;
+  const Long farbe = (okAngeboten || funkAngeboten) ? design::kPanelYellow : design::kPanelGrey;
 
   auto abstand = [&] {
-    return KorrekturTwipPix(m, kAbstand * m.FaktorX, True, design::kScreenWidth, design::kTwipsPerPixel,
+    return KorrekturTwipPix(m, design::kGap * m.FaktorX, True, design::kScreenWidth, design::kTwipsPerPixel,
                             design::kTwipsPerPixel);
   };
   if (beide) {

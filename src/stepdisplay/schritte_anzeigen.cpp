@@ -1,3 +1,4 @@
+#include "src/control/line_variables.h"
 #include "src/control/schrittleiste.h"
 #include "src/external/profile_readers.h"
 #include "src/platform/conversions.h"
@@ -8,7 +9,6 @@ namespace ovrelt {
 namespace {
 
 constexpr Integer kKeinSchritt = 999;
-constexpr Long kQuittiert = 8;
 constexpr const char* kTextPrefix = "@MaterialChange.";
 constexpr const char* kSymbolEintrag = "SymbolName";
 
@@ -34,7 +34,7 @@ void Schrittleiste::SchritteAnzeigen() {
     const long k = MaschineVon(SchrittAm);
     // A word that cannot be named or read leaves the keys blank.
     if (on.test([&] {
-          return (CLng(m.Variables().ReadVariable(QuittungsVariable(MaschinenBez(k)))) & kQuittiert) == kQuittiert;
+          return (CLng(m.Variables().ReadVariable(QuittungsVariable(MaschinenBez(k)))) & kQuittungsBit) == kQuittungsBit;
         }))
       TastenLeer = True;
     else

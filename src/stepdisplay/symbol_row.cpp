@@ -25,7 +25,6 @@ constexpr std::array<Art, 8> kArten{{{0x1, bilder::kHand},
                                      {0x80, nullptr}}};
 constexpr int kMaxArten = 3;
 constexpr long kSymbole = 5;
-constexpr Single kAbstand = 45;
 
 }  // namespace
 
@@ -57,7 +56,7 @@ void Schrittleiste::SchrittSymbolZeile() {
   const Panel& p = panel_;
   // The row's gap follows the vertical scale, snapped on the horizontal grid.
   auto abstand = [&] {
-    return KorrekturTwipPix(m, kAbstand * m.FaktorY, True, design::kScreenWidth, design::kTwipsPerPixel,
+    return KorrekturTwipPix(m, design::kGap * m.FaktorY, True, design::kScreenWidth, design::kTwipsPerPixel,
                             design::kTwipsPerPixel);
   };
   if (count > 0) {
