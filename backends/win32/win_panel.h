@@ -1,0 +1,44 @@
+#pragma once
+// Implements PanelFactory and every part of the panel (picture boxes, text lines, images, lines, key
+// buttons, timer, the control's surface) as GDI-drawn parts of the control's own window.
+#include <windows.h>
+
+#include <memory>
+
+#include "src/platform/ports/ui.h"
+
+namespace ovrelt::win {
+
+class WinPanel : public PanelFactory {
+ public:
+  // The window exists from construction on, as a hidden pop-up, so that the timer and message boxes have
+  // a window before any container sites the control. `languages` answers CreateLanguageSelector.
+  WinPanel(HINSTANCE module, LanguageSelector& languages);
+  ~WinPanel() override;
+
+  HWND Window() const;
+  // In-place activation: the window becomes a visible child of `parent` at `pixels` (parent coordinates).
+  // A null parent makes it a hidden pop-up again.
+  void SetParentWindow(HWND parent, const RECT& pixels);
+  void SetBounds(const RECT& pixels);
+  // Renders the whole panel into `dc` inside `bounds` (the container's drawing request, and WM_PAINT).
+  void Draw(HDC dc, const RECT& bounds);
+
+  UserControlSurface& Surface() override;
+  PictureBox& CreatePictureBox(const std::string& name, Control* container) override;
+  TextLine& CreateTextLine(const std::string& name, Integer index, Control* container) override;
+  ImageControl& CreateImage(const std::string& name, Integer index, Control* container) override;
+  KeyButton& CreateKeyButton(const std::string& name, const KeyPersisted& persisted) override;
+  LineControl& CreateLine(const std::string& name) override;
+  TimerControl& CreateTimer(const std::string& name) override;
+  LanguageSelector& CreateLanguageSelector(const std::string& name) override;
+  // WM_TIMER and a left-button release over a visible key are delivered here.
+  void SetEventSink(PanelEvents* sink) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ovrelt::win

@@ -1,0 +1,31 @@
+#pragma once
+// Implements every process-wide OS port (windows, processes, keyboard, profiles, message boxes, message
+// pump, screen metrics, module name, pictures, text conversion) on the real Win32 functions.
+#include <windows.h>
+
+#include <memory>
+
+#include "src/platform/ports/os.h"
+
+namespace ovrelt::win {
+
+class WinPlatform {
+ public:
+  // `module` is the handle of the DLL that holds the control: its file name is the module name.
+  WinPlatform(HINSTANCE module, HostObjects& host);
+  ~WinPlatform();
+  WinPlatform(const WinPlatform&) = delete;
+  WinPlatform& operator=(const WinPlatform&) = delete;
+
+  const Platform& platform() const;
+
+  // Message boxes are owned by this window (the control's window while one of its calls runs); null
+  // leaves them without owner. Returns the previous owner so that nested calls can restore it.
+  HWND SetMessageBoxOwner(HWND owner);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ovrelt::win
