@@ -12,7 +12,7 @@ namespace ovrelt::win {
 class WinPlatform {
  public:
   // `module` is the handle of the DLL that holds the control: its file name is the module name.
-  WinPlatform(HINSTANCE module, HostObjects& host);
+  WinPlatform(HINSTANCE module, HostObjects& host, PictureLoader& pictures);
   ~WinPlatform();
   WinPlatform(const WinPlatform&) = delete;
   WinPlatform& operator=(const WinPlatform&) = delete;
