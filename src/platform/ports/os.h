@@ -1,6 +1,7 @@
 #pragma once
 // The operating system as the control uses it. Window handles are 32-bit values; 0 is no window.
 // Members that return bool report the OS call's success; any member may also throw RuntimeError.
+// The constants carry the Windows names and values; where windows.h is included its macros stand in.
 #include <cstdint>
 #include <string>
 
@@ -15,11 +16,21 @@ struct WindowRect {
   Long left = 0, top = 0, right = 0, bottom = 0;
 };
 
+#ifndef GW_HWNDNEXT
 inline constexpr Long GW_HWNDNEXT = 2;
+#endif
+#ifndef GW_HWNDPREV
 inline constexpr Long GW_HWNDPREV = 3;
+#endif
+#ifndef HWND_TOPMOST
 inline constexpr Long HWND_TOPMOST = -1;
+#endif
+#ifndef SWP_NOACTIVATE
 inline constexpr Long SWP_NOACTIVATE = 16;
+#endif
+#ifndef SWP_SHOWWINDOW
 inline constexpr Long SWP_SHOWWINDOW = 64;
+#endif
 
 class WindowSystem : public Port {
  public:
@@ -36,10 +47,18 @@ class WindowSystem : public Port {
   virtual bool PostMessageA(Long window, Long message, Long wParam, Long lParam) = 0;
 };
 
+#ifndef STARTF_USESIZE
 inline constexpr Long STARTF_USESIZE = 2;
+#endif
+#ifndef STARTF_USEPOSITION
 inline constexpr Long STARTF_USEPOSITION = 4;
+#endif
+#ifndef NORMAL_PRIORITY_CLASS
 inline constexpr Long NORMAL_PRIORITY_CLASS = 32;
+#endif
+#ifndef WAIT_TIMEOUT
 inline constexpr Long WAIT_TIMEOUT = 258;
+#endif
 
 // The fields of the start-up information the control sets; all others are 0.
 struct StartupInfo {
@@ -60,7 +79,9 @@ class ProcessLauncher : public Port {
   virtual bool CloseHandle(Long handle) = 0;
 };
 
+#ifndef KEYEVENTF_KEYUP
 inline constexpr Long KEYEVENTF_KEYUP = 2;
+#endif
 
 // Synthesized keystrokes go to whatever window has the keyboard focus.
 class KeyboardInput : public Port {

@@ -1,0 +1,214 @@
+// Implements _Schrittleiste, IDispatch (driven by the type library) and IProvideClassInfo2.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "backends/com/control_object.h"
+#include "backends/com/server.h"
+#include "backends/win32/com_support.h"
+
+namespace ovrelt::com {
+namespace {
+
+struct MemberShape {
+  DISPID id;
+  UINT arguments;
+  bool propertyPut;
+};
+
+// The interface's members with the number of arguments each takes.
+constexpr std::array<MemberShape, 7> kMembers{{
+    {0x68030003, 1, true},   // start
+    {0x68030002, 1, true},   // AktuelleMaschine
+    {0x68030001, 1, true},   // BackColor
+    {0x68030000, 1, true},   // HandOkErlaubt
+    {0x60030007, 0, false},  // WerteLesen
+    {0x6003000B, 1, false},  // SchrittTextAnzeigen
+    {0x6803000C, 1, true},   // KopfzeileGedrueckt
+}};
+
+const MemberShape* ShapeOf(DISPID id) {
+  auto it = std::find_if(kMembers.begin(), kMembers.end(), [id](const MemberShape& m) { return m.id == id; });
+  return it == kMembers.end() ? nullptr : &*it;
+}
+
+// Script clients pass their variables as a reference to a VARIANT. The typed by-reference parameters want
+// a reference to the value itself: point at the value inside the caller's VARIANT, so the member sees it
+// and the caller's variable sees a change.
+VARIANT Unwrapped(const VARIANT& arg) {
+  if (V_VT(&arg) != (VT_VARIANT | VT_BYREF) || !V_VARIANTREF(&arg)) return arg;
+  VARIANT* inner = V_VARIANTREF(&arg);
+  VARIANT out;
+  VariantInit(&out);
+  const VARTYPE vt = V_VT(inner);
+  if (vt & VT_BYREF) return *inner;
+  if (vt == VT_EMPTY || vt == VT_NULL || vt == VT_VARIANT || vt == VT_DISPATCH || vt == VT_UNKNOWN) return *inner;
+  V_VT(&out) = static_cast<VARTYPE>(vt | VT_BYREF);
+  V_BYREF(&out) = &V_UI1(inner);
+  return out;
+}
+
+void FillException(EXCEPINFO* info, const RuntimeError& e, HRESULT hr) {
+  if (!info) return;
+  *info = EXCEPINFO{};
+  info->scode = hr;
+  info->bstrSource = SysAllocString(win::Widen(e.source.empty() ? "OvreltSchrittleiste" : e.source).c_str());
+  info->bstrDescription = SysAllocString(win::Widen(e.description).c_str());
+}
+
+void SetComErrorInfo(const RuntimeError& e) {
+  ICreateErrorInfo* create = nullptr;
+  if (FAILED(CreateErrorInfo(&create))) return;
+  create->SetGUID(IID__Schrittleiste);
+  create->SetDescription(const_cast<LPOLESTR>(win::Widen(e.description).c_str()));
+  create->SetSource(const_cast<LPOLESTR>(win::Widen(e.source.empty() ? "OvreltSchrittleiste" : e.source).c_str()));
+  IErrorInfo* info = nullptr;
+  if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+    SetErrorInfo(0, info);
+    info->Release();
+  }
+  create->Release();
+}
+
+template <class F>
+HRESULT Member(ControlObject& self, const char* name, F&& f) {
+  return Guarded([&] {
+    self.pendingError.reset();
+    HRESULT hr = self.Enter(name, std::forward<F>(f));
+    if (FAILED(hr) && self.pendingError) SetComErrorInfo(*self.pendingError);
+    return hr;
+  });
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE DispatchPart::GetTypeInfoCount(UINT* count) {
+  if (!count) return E_POINTER;
+  *count = 1;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DispatchPart::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  *info = Server::TypeInfoOf(IID__Schrittleiste);
+  return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
+}
+
+HRESULT STDMETHODCALLTYPE DispatchPart::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
+                                                      DISPID* ids) {
+  return Guarded([&]() -> HRESULT {
+    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    if (!names || !ids || count == 0) return E_INVALIDARG;
+    ITypeInfo* info = Server::TypeInfoOf(IID__Schrittleiste);
+    if (!info) return TYPE_E_CANTLOADLIBRARY;
+    HRESULT hr = DispGetIDsOfNames(info, names, count, ids);
+    info->Release();
+    return hr;
+  });
+}
+
+HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+                                               VARIANT* result, EXCEPINFO* exception, UINT* argErr) {
+  return Guarded([&]() -> HRESULT {
+    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    const MemberShape* shape = ShapeOf(id);
+    if (!shape) return DISP_E_MEMBERNOTFOUND;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    if (!params) params = &none;
+    if (params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;
+    if (params->cNamedArgs > 0 && !params->rgdispidNamedArgs) return E_INVALIDARG;
+    // Counted here: the system's dispatcher may accept surplus arguments silently.
+    if (params->cArgs != shape->arguments) return DISP_E_BADPARAMCOUNT;
+    if (shape->propertyPut) {
+      if (!(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) return DISP_E_MEMBERNOTFOUND;
+      if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTOPTIONAL;
+    } else {
+      if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+      if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
+    }
+    std::vector<VARIANT> args(params->rgvarg, params->rgvarg + params->cArgs);
+    for (VARIANT& a : args) a = Unwrapped(a);
+    DISPPARAMS call = *params;
+    call.rgvarg = args.empty() ? nullptr : args.data();
+
+    ITypeInfo* info = Server::TypeInfoOf(IID__Schrittleiste);
+    if (!info) return TYPE_E_CANTLOADLIBRARY;
+    self.pendingError.reset();
+    if (exception) *exception = EXCEPINFO{};
+    HRESULT hr = DispInvoke(static_cast<_Schrittleiste*>(this), info, id, flags, &call, result, exception, argErr);
+    info->Release();
+    if (self.pendingError) {
+      if (exception) {
+        SysFreeString(exception->bstrSource);
+        SysFreeString(exception->bstrDescription);
+        SysFreeString(exception->bstrHelpFile);
+        FillException(exception, *self.pendingError, win::ToHresult(*self.pendingError));
+      }
+      self.pendingError.reset();
+      return DISP_E_EXCEPTION;
+    }
+    return hr;
+  });
+}
+
+HRESULT STDMETHODCALLTYPE DispatchPart::put_start(VARIANT_BOOL* rhs) {
+  if (!rhs) return E_POINTER;
+  const Boolean v = *rhs;
+  return Member(self, "start", [v](Schrittleiste& s) { s.start(v); });
+}
+
+HRESULT STDMETHODCALLTYPE DispatchPart::put_AktuelleMaschine(short* rhs) {
+  if (!rhs) return E_POINTER;
+  const Integer v = *rhs;
+  return Member(self, "AktuelleMaschine", [v](Schrittleiste& s) { s.AktuelleMaschine(v); });
+}
+
+HRESULT STDMETHODCALLTYPE DispatchPart::put_BackColor(LONG* rhs) {
+  if (!rhs) return E_POINTER;
+  const Long v = *rhs;
+  return Member(self, "BackColor", [v](Schrittleiste& s) { s.BackColor(v); });
+}
+
+HRESULT STDMETHODCALLTYPE DispatchPart::put_HandOkErlaubt(VARIANT_BOOL* rhs) {
+  if (!rhs) return E_POINTER;
+  const Boolean v = *rhs;
+  return Member(self, "HandOkErlaubt", [v](Schrittleiste& s) { s.HandOkErlaubt(v); });
+}
+
+HRESULT STDMETHODCALLTYPE DispatchPart::WerteLesen() {
+  return Member(self, "WerteLesen", [](Schrittleiste& s) { s.WerteLesen(); });
+}
+
+HRESULT STDMETHODCALLTYPE DispatchPart::SchrittTextAnzeigen(BSTR* TextStr) {
+  if (!TextStr) return E_POINTER;
+  return Guarded([&] {
+    const std::string text = win::FromBstr(*TextStr);
+    return Member(self, "SchrittTextAnzeigen", [&text](Schrittleiste& s) { s.SchrittTextAnzeigen(text); });
+  });
+}
+
+HRESULT STDMETHODCALLTYPE DispatchPart::put_KopfzeileGedrueckt(VARIANT_BOOL* rhs) {
+  if (!rhs) return E_POINTER;
+  const Boolean v = *rhs;
+  return Member(self, "KopfzeileGedrueckt", [v](Schrittleiste& s) { s.KopfzeileGedrueckt(v); });
+}
+
+HRESULT STDMETHODCALLTYPE ClassInfoPart::GetClassInfo(ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = Server::TypeInfoOf(CLSID_Schrittleiste);
+  return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
+}
+
+HRESULT STDMETHODCALLTYPE ClassInfoPart::GetGUID(DWORD kind, GUID* guid) {
+  if (!guid) return E_POINTER;
+  if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
+    *guid = GUID_NULL;
+    return E_INVALIDARG;
+  }
+  *guid = DIID___Schrittleiste;
+  return S_OK;
+}
+
+}  // namespace ovrelt::com

@@ -1,0 +1,68 @@
+// The process-wide state of the server (see server.h).
+#include "backends/com/server.h"
+
+#include <atomic>
+#include <memory>
+
+#include "backends/win32/com_host.h"
+#include "backends/win32/win_picture.h"
+#include "backends/win32/win_platform.h"
+
+namespace ovrelt::com {
+namespace {
+
+HINSTANCE g_module = nullptr;
+std::atomic<long> g_objects{0};
+std::atomic<long> g_locks{0};
+ITypeLib* g_typeLib = nullptr;
+
+struct Shared {
+  explicit Shared(HINSTANCE module) : platform(module, host, pictures), module(platform.platform()) {}
+  win::ComHostObjects host;
+  win::WinPictureLoader pictures;
+  win::ComLanguageTexts languages;
+  win::WinPlatform platform;
+  Module module;
+};
+
+// Never destroyed: the host objects may live in other processes or DLLs that are gone at unload time.
+Shared* g_shared = nullptr;
+
+Shared& TheShared() {
+  if (!g_shared) g_shared = new Shared(g_module);
+  return *g_shared;
+}
+
+}  // namespace
+
+void Server::SetModuleHandle(HINSTANCE module) { g_module = module; }
+HINSTANCE Server::ModuleHandle() { return g_module; }
+
+void Server::ObjectCreated() { ++g_objects; }
+void Server::ObjectDestroyed() { --g_objects; }
+void Server::Lock(bool lock) { lock ? ++g_locks : --g_locks; }
+// The shared state holds host objects that may keep our code alive: once built, the DLL stays.
+bool Server::CanUnload() { return g_objects == 0 && g_locks == 0 && g_shared == nullptr; }
+
+ITypeLib* Server::TypeLib() {
+  if (!g_typeLib) {
+    wchar_t path[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(g_module, path, static_cast<DWORD>(std::size(path)));
+    if (n == 0 || n >= std::size(path)) return nullptr;
+    if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, &g_typeLib))) g_typeLib = nullptr;
+  }
+  return g_typeLib;
+}
+
+ITypeInfo* Server::TypeInfoOf(REFGUID guid) {
+  ITypeLib* lib = TypeLib();
+  ITypeInfo* info = nullptr;
+  if (!lib || FAILED(lib->GetTypeInfoOfGuid(guid, &info))) return nullptr;
+  return info;
+}
+
+Module& Server::SharedModule() { return TheShared().module; }
+LanguageSelector& Server::Languages() { return TheShared().languages; }
+HWND Server::SetMessageBoxOwner(HWND owner) { return TheShared().platform.SetMessageBoxOwner(owner); }
+
+}  // namespace ovrelt::com

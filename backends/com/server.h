@@ -1,0 +1,32 @@
+#pragma once
+// The process-wide side of the server: the DLL's handle, its object and lock counts, the type library,
+// and the state every instance of the control shares (host objects, OS ports, the core's Module).
+#include <windows.h>
+#include <oaidl.h>
+
+#include "src/platform/module.h"
+
+namespace ovrelt::com {
+
+class Server {
+ public:
+  static void SetModuleHandle(HINSTANCE module);
+  static HINSTANCE ModuleHandle();
+
+  static void ObjectCreated();
+  static void ObjectDestroyed();
+  static void Lock(bool lock);
+  static bool CanUnload();
+
+  // The embedded type library, loaded once; null when it cannot be loaded.
+  static ITypeLib* TypeLib();
+  static ITypeInfo* TypeInfoOf(REFGUID guid);
+
+  // Built on the first instance, kept until the process ends: the host's objects live as long.
+  static Module& SharedModule();
+  static LanguageSelector& Languages();
+  // The window that owns message boxes; returns the previous one.
+  static HWND SetMessageBoxOwner(HWND owner);
+};
+
+}  // namespace ovrelt::com
