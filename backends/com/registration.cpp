@@ -98,9 +98,10 @@ std::vector<RegistryEntry> RegistrationTable(const std::wstring& modulePath) {
       {typeLibVersion + L"\\0", L"", L"", false, true},
       {typeLibVersion + L"\\0\\" + kTypeLibPlatform, L"", modulePath},
   };
-  for (REFGUID iid : {IID__Schrittleiste, DIID___Schrittleiste}) {
-    const std::wstring key = L"Interface\\" + GuidText(iid);
-    const wchar_t* name = &iid == &IID__Schrittleiste ? L"_Schrittleiste" : L"__Schrittleiste";
+  const std::pair<const GUID*, const wchar_t*> interfaces[] = {{&IID__Schrittleiste, L"_Schrittleiste"},
+                                                               {&DIID___Schrittleiste, L"__Schrittleiste"}};
+  for (const auto& [iid, name] : interfaces) {
+    const std::wstring key = L"Interface\\" + GuidText(*iid);
     t.push_back({key, L"", name});
     t.push_back({key + L"\\ProxyStubClsid", L"", kAutomationProxy});
     t.push_back({key + L"\\ProxyStubClsid32", L"", kAutomationProxy});

@@ -68,10 +68,21 @@ TEST_F(TypeLibTest, LibraryHoldsTheClassItsInterfaceAndTheEventSource) {
 }
 
 TEST_F(TypeLibTest, DispatchInterfaceIsHiddenDualWithTheMembersInOrder) {
-  ITypeInfo* info = Info(L"_Schrittleiste", TKIND_INTERFACE);
-  ASSERT_NE(info, nullptr) << "the dual interface is described as an interface";
+  // A dual interface is listed as its dispatch form; its function table is the referenced interface.
+  ITypeInfo* dispatch = Info(L"_Schrittleiste", TKIND_DISPATCH);
+  ASSERT_NE(dispatch, nullptr);
   TYPEATTR* attr = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(dispatch->GetTypeAttr(&attr));
+  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FHIDDEN);
+  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
+  dispatch->ReleaseTypeAttr(attr);
+  HREFTYPE vtable = 0;
+  ASSERT_HRESULT_SUCCEEDED(dispatch->GetRefTypeOfImplType(-1, &vtable));
+  ITypeInfo* info = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(dispatch->GetRefTypeInfo(vtable, &info));
+  dispatch->Release();
   ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attr));
+  EXPECT_EQ(attr->typekind, TKIND_INTERFACE);
   EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FHIDDEN);
   EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
   EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);

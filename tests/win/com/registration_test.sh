@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# registration_test.sh OCX32 [OCX64]
+# regsvr32 registers and unregisters the server per machine and per user, both builds side by side, and
+# leaves the registry as it found it. Runs inside scripts/wine-session.
+set -u
+ocx32=$(winepath -w "$1" 2>/dev/null)
+ocx64=""
+if [ $# -ge 2 ] && [ -f "$2" ]; then ocx64=$(winepath -w "$2" 2>/dev/null); fi
+clsid='{A47DD8F4-6179-4685-9941-4AEEFAB2C408}'
+work=$(mktemp -d)
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+run() { wine "$@" >"$work/out" 2>&1 </dev/null; }
+
+snapshot() {  # snapshot NAME: every classes root in both views
+  for root in 'HKLM\Software\Classes' 'HKCU\Software\Classes'; do
+    for view in 32 64; do
+      run reg export "$root" "$work/$1-${root%%\\*}-$view.reg" /y "/reg:$view"
+    done
+  done
+}
+
+same_as() {  # same_as BEFORE AFTER
+  for f in "$work/$1"-*.reg; do
+    g="$work/$2${f#"$work/$1"}"
+    if ! cmp -s "$f" "$g"; then
+      fail "registry differs from the start: ${f##*/}"
+      diff <(iconv -f UTF-16LE -t UTF-8 "$f") <(iconv -f UTF-16LE -t UTF-8 "$g") | head -20
+    fi
+  done
+}
+
+has_key() {  # has_key KEY VIEW
+  run reg query "$1" "/reg:$2"
+}
+
+expect_key() { has_key "$1" "$2" || fail "missing after $3: $1 (view $2)"; }
+expect_no_key() { ! has_key "$1" "$2" || fail "left after $3: $1 (view $2)"; }
+
+snapshot before
+
+echo "== per machine, 32-bit"
+run regsvr32 /s "$ocx32" || fail "regsvr32 exit $? for the 32-bit build"
+expect_key "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" 32 "registering"
+expect_key 'HKLM\Software\Classes\OvreltSchrittleiste.Schrittleiste\CurVer' 64 "registering"
+expect_key 'HKLM\Software\Classes\OvreltSchrittleiste.Schrittleiste.1\CLSID' 64 "registering"
+expect_key 'HKLM\Software\Classes\TypeLib\{E47CB2CA-893D-4B75-96E1-2E539DCE6EFB}\1.0\0\win32' 64 "registering"
+
+if [ -n "$ocx64" ]; then
+  echo "== per machine, 64-bit beside it"
+  run regsvr32 /s "$ocx64" || fail "regsvr32 exit $? for the 64-bit build"
+  expect_key "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" 64 "registering the 64-bit build"
+  run regsvr32 /u /s "$ocx32" || fail "regsvr32 /u exit $? for the 32-bit build"
+  expect_no_key "HKLM\\Software\\Classes\\CLSID\\$clsid" 32 "unregistering the 32-bit build"
+  expect_key "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" 64 "unregistering the 32-bit build"
+  expect_key 'HKLM\Software\Classes\OvreltSchrittleiste.Schrittleiste\CurVer' 64 "unregistering the 32-bit build"
+  expect_key 'HKLM\Software\Classes\TypeLib\{E47CB2CA-893D-4B75-96E1-2E539DCE6EFB}\1.0\0\win64' 64 "unregistering the 32-bit build"
+  run regsvr32 /u /s "$ocx64" || fail "regsvr32 /u exit $? for the 64-bit build"
+else
+  echo "(no 64-bit build given: side by side not checked)"
+  run regsvr32 /u /s "$ocx32" || fail "regsvr32 /u exit $? for the 32-bit build"
+fi
+expect_no_key 'HKLM\Software\Classes\OvreltSchrittleiste.Schrittleiste' 64 "unregistering"
+snapshot machine
+same_as before machine
+
+echo "== per user"
+for ocx in "$ocx32" $ocx64; do
+  run regsvr32 /s /n /i:user "$ocx" || fail "regsvr32 /n /i:user exit $? for $ocx"
+done
+expect_key "HKCU\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" 32 "registering per user"
+expect_key 'HKCU\Software\Classes\OvreltSchrittleiste.Schrittleiste\CurVer' 64 "registering per user"
+expect_no_key 'HKLM\Software\Classes\OvreltSchrittleiste.Schrittleiste' 64 "registering per user"
+for ocx in "$ocx32" $ocx64; do
+  run regsvr32 /u /s /n /i:user "$ocx" || fail "regsvr32 /u /n /i:user exit $? for $ocx"
+done
+snapshot user
+same_as before user
+
+rm -rf "$work"
+if [ $failures -ne 0 ]; then
+  echo "$failures registration check(s) failed"
+  exit 1
+fi
+echo "registration: all checks passed"
