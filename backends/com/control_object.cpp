@@ -74,26 +74,14 @@ bool ControlObject::Initialize() {
   } catch (...) {
     return false;
   }
-  ++depth;
-  HWND previousOwner = nullptr;
   try {
-    previousOwner = Server::SetMessageBoxOwner(panel->Window());
-    control = std::make_unique<Schrittleiste>(Server::SharedModule(), *panel);
-  } catch (const ReportFailure& e) {
-    Contained("UserControl_Initialize", e.cause.description);
-  } catch (const std::exception& e) {
-    Contained("UserControl_Initialize", e.what());
+    control = std::make_unique<Schrittleiste>(Server::SharedModule(), *panel, Schrittleiste::InitializeLater{});
   } catch (...) {
-    Contained("UserControl_Initialize", "unknown exception");
+    return false;
   }
-  try {
-    Server::SetMessageBoxOwner(previousOwner);
-  } catch (...) {
-  }
-  --depth;
-  if (!control) return false;
   // The control registered itself with the panel; its messages come through the boundary instead.
   panel->SetEventSink(&events);
+  Enter("UserControl_Initialize", [](Schrittleiste& s) { s.UserControl_Initialize(); });
   extent = DesignExtentHimetric();
   return true;
 }

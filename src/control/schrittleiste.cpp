@@ -11,6 +11,11 @@ Schrittleiste::Schrittleiste(Module& module, PanelFactory& factory)
   UserControl_Initialize();
 }
 
+Schrittleiste::Schrittleiste(Module& module, PanelFactory& factory, InitializeLater)
+    : module_(module), factory_(factory), panel_(BuildPanel(factory)) {
+  factory_.SetEventSink(this);
+}
+
 Schrittleiste::~Schrittleiste() {
   factory_.SetEventSink(nullptr);
 }

@@ -19,6 +19,10 @@ class Schrittleiste : public PanelEvents {
  public:
   // The container builds the panel through `factory`, then UserControl_Initialize runs.
   Schrittleiste(Module& module, PanelFactory& factory);
+  // Builds the panel only: the container runs UserControl_Initialize itself, inside its own boundary, so
+  // that the instance exists whatever its initialisation meets.
+  struct InitializeLater {};
+  Schrittleiste(Module& module, PanelFactory& factory, InitializeLater);
   ~Schrittleiste() override;
   Schrittleiste(const Schrittleiste&) = delete;
   Schrittleiste& operator=(const Schrittleiste&) = delete;
