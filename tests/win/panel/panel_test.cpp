@@ -363,13 +363,16 @@ TEST_F(PanelTest, AsAChildOfAContainerWindowAndBack) {
   EXPECT_EQ(r.top, 20);
   EXPECT_EQ(p.UserControl->Width(), static_cast<Single>(width()) * tpp);
   // Its own paint shows the panel: read back from the window.
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  InvalidateRect(w, nullptr, FALSE);
   UpdateWindow(w);
   Canvas shown(width(), height());
   HDC wdc = GetDC(w);
   BitBlt(shown.dc(), 0, 0, width(), height(), wdc, 0, 0, SRCCOPY);
   ReleaseDC(w, wdc);
   RECT key = Rect(*p.SchrittOkKey);
-  EXPECT_EQ(shown.At(key.right + 2, key.top + 2), Rgb(kYellow));
+  EXPECT_EQ(shown.At(key.left - 3, key.top + 2), Rgb(kYellow));
   EXPECT_EQ(shown.At(key.left, key.top), RGB(0, 0, 0));
 
   window->SetParentWindow(nullptr, RECT{});
