@@ -344,6 +344,40 @@ TEST_F(PanelTest, TextWidthIsTheGdiExtentOfTheControlsFontInTwips) {
   DeleteObject(font);
 }
 
+TEST_F(PanelTest, EveryVisibleChangeRepaints) {
+  HWND container = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 1400, 200, nullptr, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+  window->SetParentWindow(container, RECT{0, 0, width(), height()});
+  HWND w = window->Window();
+  PicturePtr picture = Load("Standard/OK_1280.gif");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"panel colour", [&] { p.UserControl->SetBackColor(kYellow); }},
+      {"box colour", [&] { p.SchrittHandPic->SetBackColor(kYellow); }},
+      {"box shown", [&] { p.MaschinenPic->SetVisible(True); }},
+      {"text", [&] { p.SchrittText(1).SetText("3:"); }},
+      {"text top", [&] { p.SchrittText(1).SetTop(390); }},
+      {"font class", [&] { p.SchrittText(1).SetFontClass("LSU12"); }},
+      {"font size", [&] { p.SchrittText(1).Font().SetSize(12); }},
+      {"alignment", [&] { p.SchrittText(1).SetAlignment(2); }},
+      {"image picture", [&] { p.SchrittHandSym(1).SetPicture(picture); }},
+      {"line end", [&] { p.Line1->SetY2(780); }},
+      {"line colour", [&] { p.Line1->SetBorderColor(0); }},
+      {"key redrawn", [&] { p.SchrittOkKey->SetNeuzeichnen(True); }},
+      {"key moved", [&] { p.SchrittOkKey->SetLeft(16000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ValidateRect(w, nullptr);
+    c.change();
+    EXPECT_TRUE(GetUpdateRect(w, nullptr, FALSE));
+  }
+  window->SetParentWindow(nullptr, RECT{});
+  DestroyWindow(container);
+}
+
 TEST_F(PanelTest, AsAChildOfAContainerWindowAndBack) {
   HWND container = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1400, 200, nullptr, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
