@@ -12,6 +12,8 @@ class WinPicture : public Picture {
  public:
   explicit WinPicture(IPicture* picture);  // takes over the reference
   ~WinPicture() override;
+  WinPicture(const WinPicture&) = delete;
+  WinPicture& operator=(const WinPicture&) = delete;
   Long WidthPixels() const override;
   Long HeightPixels() const override;
   // Draws at its own size with its top left corner at (x, y), transparency kept.
@@ -20,6 +22,8 @@ class WinPicture : public Picture {
  private:
   IPicture* picture_;
   Long widthPixels_, heightPixels_;
+  OLE_XSIZE_HIMETRIC widthHimetric_ = 0;
+  OLE_YSIZE_HIMETRIC heightHimetric_ = 0;
 };
 
 class WinPictureLoader : public PictureLoader {

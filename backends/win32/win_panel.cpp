@@ -1,0 +1,239 @@
+// Implements PanelFactory: the panel's parts live in one window of ours, which paints them, runs the
+// timer and delivers key releases.
+#include "backends/win32/win_panel.h"
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "backends/win32/win_parts.h"
+#include "src/platform/panel_design.h"
+#include "src/platform/runtime_error.h"
+
+namespace ovrelt::win {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"OvreltSchrittleistePanel";
+constexpr int kTwipsPerInch = 1440;
+
+// The class is registered while a panel exists, so that the DLL can be unloaded without leaving a class
+// whose window procedure is gone.
+std::mutex classMutex;
+int classUsers = 0;
+
+}  // namespace
+
+struct WinPanel::Impl : PanelSite {
+  Impl(HINSTANCE module, LanguageSelector& languages) : module(module), languages(languages), surface(*this) {}
+
+  void Changed() override {
+    if (window) InvalidateRect(window, nullptr, FALSE);
+  }
+  Single TwipsPerPixel() const override { return twipsPerPixel; }
+  int FontDpi() const override { return dpiY; }
+  HWND Window() const override { return window; }
+
+  template <class T>
+  T& Keep(std::unique_ptr<T> part) {
+    T& ref = *part;
+    parts.push_back(std::move(part));
+    return ref;
+  }
+
+  WinKeyButton* KeyAt(int x, int y) const {
+    // Later parts lie on top of earlier ones.
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+      auto* key = dynamic_cast<WinKeyButton*>(it->get());
+      if (!key || key->visible != True) continue;
+      auto px = [&](Single twips) { return static_cast<int>(std::lround(twips / twipsPerPixel)); };
+      int left = px(key->left), top = px(key->top);
+      if (x >= left && x < left + px(key->width) && y >= top && y < top + px(key->height)) return key;
+    }
+    return nullptr;
+  }
+
+  void Paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    if (!dc) return;
+    struct End {
+      HWND w;
+      PAINTSTRUCT* ps;
+      ~End() { EndPaint(w, ps); }
+    } end{window, &ps};
+    RECT client{};
+    GetClientRect(window, &client);
+    int w = client.right, h = client.bottom;
+    if (w <= 0 || h <= 0) return;
+    // One off-screen picture per paint, copied in one go: nothing half-drawn is ever seen.
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+    if (bitmap) {
+      HGDIOBJ old = SelectObject(memory, bitmap);
+      PaintPanel(memory, client, *this, surface.backColor, parts);
+      BitBlt(dc, 0, 0, w, h, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, old);
+    } else {
+      PaintPanel(dc, client, *this, surface.backColor, parts);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+  }
+
+  LRESULT Handle(UINT message, WPARAM wp, LPARAM lp) {
+    switch (message) {
+      case WM_PAINT:
+        Paint();
+        return 0;
+      case WM_ERASEBKGND:
+        return 1;  // the paint covers everything
+      case WM_TIMER:
+        if (wp == WinTimer::kTimerId && sink) sink->Timer_Timer();
+        return 0;
+      case WM_LBUTTONUP: {
+        int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
+        WinKeyButton* key = KeyAt(x, y);
+        if (!key || !sink) return 0;
+        if (key->name == "SchrittOkKey")
+          sink->SchrittOkKey_MouseUp();
+        else if (key->name == "SchrittFunkKey")
+          sink->SchrittFunkKey_MouseUp();
+        return 0;  // the sink may have ended the panel: touch nothing after it
+      }
+      default:
+        return DefWindowProcW(window, message, wp, lp);
+    }
+  }
+
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+    try {
+      if (message == WM_NCCREATE) {
+        auto* self = static_cast<Impl*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        self->window = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+      }
+      auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+      if (!self) return DefWindowProcW(hwnd, message, wp, lp);
+      return self->Handle(message, wp, lp);
+    } catch (...) {
+      // Nothing may unwind into the system's dispatcher; the panel stays usable.
+      return message == WM_NCCREATE ? TRUE : 0;
+    }
+  }
+
+  HINSTANCE module;
+  LanguageSelector& languages;
+  HWND window = nullptr;
+  Single twipsPerPixel = design::kTwipsPerPixel;
+  int dpiY = 96;
+  PanelEvents* sink = nullptr;
+  WinSurface surface;
+  std::vector<std::unique_ptr<Port>> parts;  // creation order
+};
+
+WinPanel::WinPanel(HINSTANCE module, LanguageSelector& languages) : impl_(std::make_unique<Impl>(module, languages)) {
+  if (HDC screen = GetDC(nullptr)) {
+    int dpiX = GetDeviceCaps(screen, LOGPIXELSX);
+    int dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpiX > 0) impl_->twipsPerPixel = static_cast<Single>(kTwipsPerInch) / static_cast<Single>(dpiX);
+    if (dpiY > 0) impl_->dpiY = dpiY;
+  }
+  {
+    std::lock_guard<std::mutex> lock(classMutex);
+    if (classUsers == 0) {
+      WNDCLASSEXW wc{};
+      wc.cbSize = sizeof wc;
+      wc.style = CS_DBLCLKS;
+      wc.lpfnWndProc = &Impl::Procedure;
+      wc.hInstance = module;
+      wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+      wc.lpszClassName = kWindowClass;
+      if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw RuntimeError(err::kCannotCreate, "Can't create object", "WinPanel");
+    }
+    ++classUsers;
+  }
+  int w = static_cast<int>(std::lround(design::kPanelWidth / impl_->twipsPerPixel));
+  int h = static_cast<int>(std::lround(design::kPanelHeight / impl_->twipsPerPixel));
+  CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, w, h, nullptr, nullptr, module, impl_.get());
+  if (!impl_->window) {
+    std::lock_guard<std::mutex> lock(classMutex);
+    if (--classUsers == 0) UnregisterClassW(kWindowClass, module);
+    throw RuntimeError(err::kCannotCreate, "Can't create object", "WinPanel");
+  }
+}
+
+WinPanel::~WinPanel() {
+  HWND window = impl_->window;
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  impl_->sink = nullptr;
+  impl_->parts.clear();  // the timer is killed while its window still exists
+  DestroyWindow(window);
+  impl_->window = nullptr;
+  std::lock_guard<std::mutex> lock(classMutex);
+  if (--classUsers == 0) UnregisterClassW(kWindowClass, impl_->module);
+}
+
+HWND WinPanel::Window() const { return impl_->window; }
+
+void WinPanel::SetParentWindow(HWND parent, const RECT& pixels) {
+  HWND w = impl_->window;
+  if (parent) {
+    // SetParent leaves the style alone: a top-level window becomes a child first.
+    SetWindowLongPtrW(w, GWL_STYLE, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+    SetParent(w, parent);
+    SetWindowPos(w, nullptr, pixels.left, pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+  } else {
+    ShowWindow(w, SW_HIDE);
+    SetParent(w, nullptr);
+    SetWindowLongPtrW(w, GWL_STYLE, WS_POPUP | WS_CLIPCHILDREN);
+    SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+  impl_->Changed();
+}
+
+void WinPanel::SetBounds(const RECT& pixels) {
+  SetWindowPos(impl_->window, nullptr, pixels.left, pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  impl_->Changed();
+}
+
+void WinPanel::Draw(HDC dc, const RECT& bounds) { PaintPanel(dc, bounds, *impl_, impl_->surface.backColor, impl_->parts); }
+
+UserControlSurface& WinPanel::Surface() { return impl_->surface; }
+
+namespace {
+std::string Indexed(const std::string& name, Integer index) {
+  return index > 0 ? name + "(" + std::to_string(index) + ")" : name;
+}
+}  // namespace
+
+PictureBox& WinPanel::CreatePictureBox(const std::string& name, Control* container) {
+  return impl_->Keep(std::make_unique<WinPictureBox>(*impl_, name, "VWSPicBox", container));
+}
+
+TextLine& WinPanel::CreateTextLine(const std::string& name, Integer index, Control* container) {
+  return impl_->Keep(std::make_unique<WinTextLine>(*impl_, Indexed(name, index), container));
+}
+
+ImageControl& WinPanel::CreateImage(const std::string& name, Integer index, Control* container) {
+  return impl_->Keep(std::make_unique<WinImage>(*impl_, Indexed(name, index), container));
+}
+
+KeyButton& WinPanel::CreateKeyButton(const std::string& name, const KeyPersisted& persisted) {
+  return impl_->Keep(std::make_unique<WinKeyButton>(*impl_, name, persisted));
+}
+
+LineControl& WinPanel::CreateLine(const std::string& name) {
+  return impl_->Keep(std::make_unique<WinLine>(*impl_, name));
+}
+
+TimerControl& WinPanel::CreateTimer(const std::string&) { return impl_->Keep(std::make_unique<WinTimer>(*impl_)); }
+
+LanguageSelector& WinPanel::CreateLanguageSelector(const std::string&) { return impl_->languages; }
+
+void WinPanel::SetEventSink(PanelEvents* sink) { impl_->sink = sink; }
+
+}  // namespace ovrelt::win
