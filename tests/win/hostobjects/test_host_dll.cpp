@@ -1,5 +1,5 @@
 // Entry points of OvreltTestHosts.dll: class factory and registration of the four test host objects
-// under the control's host ProgIDs (per user by DllRegisterServer; DllInstall "machine" per machine).
+// under the control's host ProgIDs (per machine, or per user through DllInstall "user").
 #include <olectl.h>
 
 #include <new>
@@ -90,13 +90,24 @@ std::wstring GetValue(HKEY root, const std::wstring& key) {
   return buf;
 }
 
+// The class as the other bitness sees it (32- and 64-bit servers each have their own CLSID view).
+bool OtherViewHas(HKEY root, const std::wstring& clsidKey) {
+  REGSAM other = sizeof(void*) == 4 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(root, (clsidKey + L"\\InprocServer32").c_str(), 0, KEY_READ | other, &k) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(k);
+  return true;
+}
+
 HRESULT Unregister(HKEY root) {
   for (const auto& c : kClasses) {
     std::wstring clsidKey = std::wstring(L"Software\\Classes\\CLSID\\") + c.clsidText;
     std::wstring progKey = std::wstring(L"Software\\Classes\\") + c.progId;
     RegDeleteTreeW(root, clsidKey.c_str());
-    // A ProgID that now names another server's class is not ours to remove.
-    if (GetValue(root, progKey + L"\\CLSID") == c.clsidText) RegDeleteTreeW(root, progKey.c_str());
+    // The ProgID stays while the other build still serves it, or when it names another server's class.
+    if (!OtherViewHas(root, clsidKey) && GetValue(root, progKey + L"\\CLSID") == c.clsidText)
+      RegDeleteTreeW(root, progKey.c_str());
   }
   return S_OK;
 }
@@ -152,11 +163,13 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** 
 
 extern "C" HRESULT WINAPI DllCanUnloadNow() { return g_liveObjects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
 
-extern "C" HRESULT WINAPI DllRegisterServer() { return Register(HKEY_CURRENT_USER); }
-extern "C" HRESULT WINAPI DllUnregisterServer() { return Unregister(HKEY_CURRENT_USER); }
+// As regsvr32 has it: DllRegisterServer for every user, DllInstall with "user" (regsvr32 /n /i:user) for
+// the current one. Wine 8 does not look classes up under HKCU\Software\Classes: tests under Wine register
+// per machine.
+extern "C" HRESULT WINAPI DllRegisterServer() { return Register(HKEY_LOCAL_MACHINE); }
+extern "C" HRESULT WINAPI DllUnregisterServer() { return Unregister(HKEY_LOCAL_MACHINE); }
 
-// regsvr32 /n /i:machine registers for every user; /i:user (or no text) as DllRegisterServer.
 extern "C" HRESULT WINAPI DllInstall(BOOL install, LPCWSTR cmdLine) {
-  HKEY root = cmdLine && _wcsicmp(cmdLine, L"machine") == 0 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  HKEY root = cmdLine && _wcsicmp(cmdLine, L"user") == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
   return install ? Register(root) : Unregister(root);
 }

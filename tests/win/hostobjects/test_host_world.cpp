@@ -49,16 +49,16 @@ std::string Escape(const std::string& field) {
   for (char c : field) {
     switch (c) {
       case '\t':
-        out += "\\t";
+        out += "%09";
         break;
       case '\n':
-        out += "\\n";
+        out += "%0A";
         break;
       case '\r':
-        out += "\\r";
+        out += "%0D";
         break;
-      case '\\':
-        out += "\\\\";
+      case '%':
+        out += "%25";
         break;
       default:
         out += c;
@@ -72,12 +72,14 @@ namespace {
 std::string Unescape(const std::string& field) {
   std::string out;
   for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '\\' || i + 1 == field.size()) {
+    std::string code = field.compare(i, 1, "%") == 0 ? field.substr(i, 3) : std::string();
+    char c = code == "%09" ? '\t' : code == "%0A" ? '\n' : code == "%0D" ? '\r' : code == "%25" ? '%' : 0;
+    if (c) {
+      out += c;
+      i += 2;
+    } else {
       out += field[i];
-      continue;
     }
-    char c = field[++i];
-    out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
   }
   return out;
 }

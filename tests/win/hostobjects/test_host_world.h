@@ -10,8 +10,9 @@
 //   files\       the default file-area root of ResolvePath.
 // Without OVRELT_TEST_HOSTS the world is empty and nothing is recorded.
 //
-// Both files: UTF-8, one entry per line, fields separated by TAB; in a field \t \n \r and \\ stand for
-// TAB, LF, CR and a backslash. config.txt ignores empty lines and lines starting with '#'.
+// Both files: UTF-8, one entry per line (record.txt ends lines with CR LF), fields separated by TAB; in a
+// field %09 %0A %0D and %25 stand for TAB, LF, CR and '%' (decode %25 last); backslashes are literal.
+// config.txt ignores empty lines and lines starting with '#'.
 //
 // config.txt lines
 //   var         <name> <type> <value>     type: Empty Integer Long Single Double Boolean String
