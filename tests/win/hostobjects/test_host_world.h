@@ -26,7 +26,8 @@
 //       op: ReadVariable WriteVariable ResolvePath ChangePicture LookupText ErrMessage CloseMe Create
 //       name: the variable, relative name, picture or key; for Create the kind; for ErrMessage the end of
 //       the report text (the procedure name); empty = any. number: a run-time error number (1..65535,
-//       raised as 0x800A0000 | number) or a negative HRESULT; the error's source is OvreltTestHosts.<kind>. count: calls that fail (default 1), * = all.
+//       raised as 0x800A0000 | number) or a negative HRESULT; the error's source is
+//       OvreltTestHosts.<kind>. count: calls that fail (default 1), * = all.
 //       Counts are used up across the objects of one process, until config.txt changes.
 //   kinds: VariableServer PathResolver LanguageTexts ErrorReport
 //
