@@ -1,0 +1,15 @@
+#pragma once
+// The test host objects' classes, for the class factory.
+#include <atomic>
+
+#include "test_host_world.h"
+
+namespace testhosts {
+
+extern std::atomic<long> g_liveObjects;
+extern HMODULE g_module;
+
+// A new object of `kind` (reading the world afresh), or the scripted creation failure.
+HRESULT CreateHostObject(Kind kind, REFIID riid, void** out);
+
+}  // namespace testhosts
