@@ -10,6 +10,29 @@
 #include "src/platform/ports/ui.h"
 #include "src/platform/vb_types.h"
 
+// The constants carry their Windows names, which windows.h defines as macros: they are hidden here so
+// that this header may follow windows.h in the Windows backend, and restored at the end.
+#pragma push_macro("GW_HWNDNEXT")
+#undef GW_HWNDNEXT
+#pragma push_macro("GW_HWNDPREV")
+#undef GW_HWNDPREV
+#pragma push_macro("HWND_TOPMOST")
+#undef HWND_TOPMOST
+#pragma push_macro("SWP_NOACTIVATE")
+#undef SWP_NOACTIVATE
+#pragma push_macro("SWP_SHOWWINDOW")
+#undef SWP_SHOWWINDOW
+#pragma push_macro("STARTF_USESIZE")
+#undef STARTF_USESIZE
+#pragma push_macro("STARTF_USEPOSITION")
+#undef STARTF_USEPOSITION
+#pragma push_macro("NORMAL_PRIORITY_CLASS")
+#undef NORMAL_PRIORITY_CLASS
+#pragma push_macro("WAIT_TIMEOUT")
+#undef WAIT_TIMEOUT
+#pragma push_macro("KEYEVENTF_KEYUP")
+#undef KEYEVENTF_KEYUP
+
 namespace ovrelt {
 
 struct WindowRect {
@@ -36,7 +59,7 @@ class WindowSystem : public Port {
  public:
   virtual Long GetActiveWindow() = 0;
   virtual Long GetWindow(Long window, Long command) = 0;
-  // At most maxCount characters of the title; "" for no title or no window.
+  // At most maxCount characters of the title, the terminator not counted; "" for no title or no window.
   virtual std::string GetWindowTextA(Long window, Long maxCount) = 0;
   virtual bool GetWindowRect(Long window, WindowRect& rect) = 0;
   virtual bool SetWindowPos(Long window, Long insertAfter, Long x, Long y, Long cx, Long cy, Long flags) = 0;
@@ -153,3 +176,14 @@ struct Platform {
 };
 
 }  // namespace ovrelt
+
+#pragma pop_macro("GW_HWNDNEXT")
+#pragma pop_macro("GW_HWNDPREV")
+#pragma pop_macro("HWND_TOPMOST")
+#pragma pop_macro("SWP_NOACTIVATE")
+#pragma pop_macro("SWP_SHOWWINDOW")
+#pragma pop_macro("STARTF_USESIZE")
+#pragma pop_macro("STARTF_USEPOSITION")
+#pragma pop_macro("NORMAL_PRIORITY_CLASS")
+#pragma pop_macro("WAIT_TIMEOUT")
+#pragma pop_macro("KEYEVENTF_KEYUP")
