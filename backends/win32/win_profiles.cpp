@@ -9,7 +9,11 @@ Long WinProfiles::GetPrivateProfileStringA(const std::string& section, const std
                                            const std::string& fileName) {
   out.clear();
   if (size <= 0) return 0;
-  const std::string s = ToAnsi(section), k = ToAnsi(key), d = ToAnsi(defaultValue), f = ToAnsi(fileName);
+  const std::string s = ToAnsi(section), k = ToAnsi(key), f = ToAnsi(fileName);
+  // The default loses its trailing blanks, all of them: Wine keeps one of an all-blank default, which
+  // would make every missing key read as " ".
+  std::string d = ToAnsi(defaultValue);
+  d.erase(d.find_last_not_of(' ') + 1);
   std::string buffer(static_cast<size_t>(size), '\0');
   DWORD n = ::GetPrivateProfileStringA(s.c_str(), k.c_str(), d.c_str(), buffer.data(), static_cast<DWORD>(size),
                                        f.c_str());

@@ -2,6 +2,9 @@
 #include "backends/win32/win_os_ports.h"
 #include "backends/win32/win_text.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace ovrelt::win {
 
 Long WinWindows::GetActiveWindow() { return FromHwnd(::GetActiveWindow()); }
@@ -11,12 +14,13 @@ Long WinWindows::GetWindow(Long window, Long command) {
 }
 
 std::string WinWindows::GetWindowTextA(Long window, Long maxCount) {
-  if (maxCount <= 0) return {};
+  // Wine fills the buffer with junk for a null window instead of failing.
+  if (maxCount <= 0 || !::IsWindow(ToHwnd(window))) return {};
   // The real count includes the terminator.
   std::string buffer(static_cast<size_t>(maxCount) + 1, '\0');
   int n = ::GetWindowTextA(ToHwnd(window), buffer.data(), maxCount + 1);
   if (n <= 0) return {};
-  return FromAnsi(buffer.data(), n);
+  return FromAnsi(buffer.data(), static_cast<int>(strnlen(buffer.data(), static_cast<size_t>(std::min(n, maxCount)))));
 }
 
 bool WinWindows::GetWindowRect(Long window, WindowRect& rect) {
