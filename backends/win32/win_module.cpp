@@ -1,7 +1,6 @@
 // Implements ModuleInfo on GetModuleFileNameA of the control's own module.
 #include "backends/win32/win_os_ports.h"
 #include "backends/win32/win_text.h"
-
 #include "src/platform/runtime_error.h"
 
 namespace ovrelt::win {

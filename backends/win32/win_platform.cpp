@@ -23,7 +23,18 @@ struct WinPlatform::Impl {
   Impl(HINSTANCE module, HostObjects& host, PictureLoader& pictures)
       : moduleInfo(module),
         messageBoxes(ApplicationTitle(moduleInfo)),
-        platform{host, windows, processes, keyboard, profiles, messageBoxes, pump, screen, moduleInfo, pictures} {}
+        platform{
+            .host = host,
+            .windows = windows,
+            .processes = processes,
+            .keyboard = keyboard,
+            .profiles = profiles,
+            .messageBoxes = messageBoxes,
+            .pump = pump,
+            .screen = screen,
+            .module = moduleInfo,
+            .pictures = pictures,
+        } {}
 
   WinWindows windows;
   WinProcesses processes;

@@ -15,8 +15,8 @@ Long WinProfiles::GetPrivateProfileStringA(const std::string& section, const std
   std::string d = ToAnsi(defaultValue);
   d.erase(d.find_last_not_of(' ') + 1);
   std::string buffer(static_cast<size_t>(size), '\0');
-  DWORD n = ::GetPrivateProfileStringA(s.c_str(), k.c_str(), d.c_str(), buffer.data(), static_cast<DWORD>(size),
-                                       f.c_str());
+  DWORD n =
+      ::GetPrivateProfileStringA(s.c_str(), k.c_str(), d.c_str(), buffer.data(), static_cast<DWORD>(size), f.c_str());
   if (n > static_cast<DWORD>(size) - 1) n = static_cast<DWORD>(size) - 1;
   out = FromAnsi(buffer.data(), static_cast<int>(n));
   return static_cast<Long>(n);

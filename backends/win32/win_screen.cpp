@@ -1,6 +1,5 @@
 // Implements ScreenMetrics on the screen's device context and the system metrics.
 #include "backends/win32/win_os_ports.h"
-
 #include "src/platform/runtime_error.h"
 
 namespace ovrelt::win {

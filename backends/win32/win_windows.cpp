@@ -1,9 +1,9 @@
 // Implements WindowSystem on the user32 window functions.
-#include "backends/win32/win_os_ports.h"
-#include "backends/win32/win_text.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "backends/win32/win_os_ports.h"
+#include "backends/win32/win_text.h"
 
 namespace ovrelt::win {
 

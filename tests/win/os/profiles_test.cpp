@@ -14,13 +14,15 @@ constexpr char kProfile[] =
     "[Machine_Function_3]\r\n"
     "Program = notepad.exe \r\n"
     "Quoted=\"q v\"\r\n"
-    "Umlaut=Gr\xF6\xDF" "e\r\n"
+    "Umlaut=Gr\xF6\xDF"
+    "e\r\n"
     "Hex=0x1F\r\n"
     "Neg=-1\r\n"
     "Text=abc\r\n"
     "Empty=\r\n"
     "Long=%LONG%\r\n"
-    "[Gr\xF6\xDF" "e]\r\n"
+    "[Gr\xF6\xDF"
+    "e]\r\n"
     "K=v\r\n";
 
 class ProfilesTest : public ::testing::Test {
@@ -82,9 +84,9 @@ TEST_F(ProfilesTest, StringValuesCutToSizeMinusOneAndCounted) {
 
 TEST_F(ProfilesTest, MissingFileGivesTheDefault) {
   std::string out;
-  EXPECT_EQ(profiles.GetPrivateProfileStringA("Machine_Function_3", "Program", "none", out, 255,
-                                              folder_ + "\\missing.dat"),
-            4);
+  EXPECT_EQ(
+      profiles.GetPrivateProfileStringA("Machine_Function_3", "Program", "none", out, 255, folder_ + "\\missing.dat"),
+      4);
   EXPECT_EQ(out, "none");
   EXPECT_EQ(profiles.GetPrivateProfileIntA("Machine_Function_3", "Hex", -1, folder_ + "\\missing.dat"), 0xFFFFFFFFu);
 }
@@ -103,8 +105,9 @@ TEST_F(ProfilesTest, IntegerValuesByTheSystemsRules) {
 
 TEST_F(ProfilesTest, NamesWithoutAnsiFormAreRunTimeErrors) {
   std::string out;
-  EXPECT_THROW(profiles.GetPrivateProfileStringA("Machine_Function_3", "Program", "", out, 255, folder_ + "\\\u03a9.dat"),
-               RuntimeError);
+  EXPECT_THROW(
+      profiles.GetPrivateProfileStringA("Machine_Function_3", "Program", "", out, 255, folder_ + "\\\u03a9.dat"),
+      RuntimeError);
   EXPECT_THROW(profiles.GetPrivateProfileIntA("\u03a9", "Hex", -1, file_), RuntimeError);
 }
 

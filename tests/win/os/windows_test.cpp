@@ -42,9 +42,14 @@ TEST_F(WindowsTest, TitleIsCutToMaxCountCharactersWithoutTheTerminator) {
     Long window, maxCount;
     std::string expected;
   } cases[] = {
-      {w.handle(), 254, "OsTest \u00c4lpha"}, {w.handle(), 12, "OsTest \u00c4lpha"}, {w.handle(), 11, "OsTest \u00c4lph"},
-      {w.handle(), 8, "OsTest \u00c4"},       {w.handle(), 1, "O"},                  {w.handle(), 0, ""},
-      {long_.handle(), 254, std::string(254, 'x')}, {0, 254, ""},
+      {w.handle(), 254, "OsTest \u00c4lpha"},
+      {w.handle(), 12, "OsTest \u00c4lpha"},
+      {w.handle(), 11, "OsTest \u00c4lph"},
+      {w.handle(), 8, "OsTest \u00c4"},
+      {w.handle(), 1, "O"},
+      {w.handle(), 0, ""},
+      {long_.handle(), 254, std::string(254, 'x')},
+      {0, 254, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(windows.GetWindowTextA(c.window, c.maxCount), c.expected) << "maxCount " << c.maxCount;
@@ -66,7 +71,8 @@ TEST_F(WindowsTest, SetWindowPosMovesSizesAndRaisesToTopmost) {
   EXPECT_EQ(r.bottom, 260);
 
   EXPECT_EQ(GetWindowLongW(w.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
-  ASSERT_TRUE(windows.SetWindowPos(w.handle(), FromHwnd(HWND_TOPMOST), 70, 80, 200, 100, SWP_NOACTIVATE | SWP_SHOWWINDOW));
+  ASSERT_TRUE(
+      windows.SetWindowPos(w.handle(), FromHwnd(HWND_TOPMOST), 70, 80, 200, 100, SWP_NOACTIVATE | SWP_SHOWWINDOW));
   EXPECT_NE(GetWindowLongW(w.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   ASSERT_TRUE(windows.GetWindowRect(w.handle(), r));
   EXPECT_EQ(r.left, 70);
