@@ -10,29 +10,6 @@
 #include "src/platform/ports/ui.h"
 #include "src/platform/vb_types.h"
 
-// The constants carry their Windows names, which windows.h defines as macros: they are hidden here so
-// that this header may follow windows.h in the Windows backend, and restored at the end.
-#pragma push_macro("GW_HWNDNEXT")
-#undef GW_HWNDNEXT
-#pragma push_macro("GW_HWNDPREV")
-#undef GW_HWNDPREV
-#pragma push_macro("HWND_TOPMOST")
-#undef HWND_TOPMOST
-#pragma push_macro("SWP_NOACTIVATE")
-#undef SWP_NOACTIVATE
-#pragma push_macro("SWP_SHOWWINDOW")
-#undef SWP_SHOWWINDOW
-#pragma push_macro("STARTF_USESIZE")
-#undef STARTF_USESIZE
-#pragma push_macro("STARTF_USEPOSITION")
-#undef STARTF_USEPOSITION
-#pragma push_macro("NORMAL_PRIORITY_CLASS")
-#undef NORMAL_PRIORITY_CLASS
-#pragma push_macro("WAIT_TIMEOUT")
-#undef WAIT_TIMEOUT
-#pragma push_macro("KEYEVENTF_KEYUP")
-#undef KEYEVENTF_KEYUP
-
 namespace ovrelt {
 
 struct WindowRect {
@@ -176,14 +153,3 @@ struct Platform {
 };
 
 }  // namespace ovrelt
-
-#pragma pop_macro("GW_HWNDNEXT")
-#pragma pop_macro("GW_HWNDPREV")
-#pragma pop_macro("HWND_TOPMOST")
-#pragma pop_macro("SWP_NOACTIVATE")
-#pragma pop_macro("SWP_SHOWWINDOW")
-#pragma pop_macro("STARTF_USESIZE")
-#pragma pop_macro("STARTF_USEPOSITION")
-#pragma pop_macro("NORMAL_PRIORITY_CLASS")
-#pragma pop_macro("WAIT_TIMEOUT")
-#pragma pop_macro("KEYEVENTF_KEYUP")
