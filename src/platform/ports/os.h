@@ -36,7 +36,7 @@ class WindowSystem : public Port {
  public:
   virtual Long GetActiveWindow() = 0;
   virtual Long GetWindow(Long window, Long command) = 0;
-  // At most maxCount characters of the title; "" for no title or no window.
+  // At most maxCount characters of the title, the terminator not counted; "" for no title or no window.
   virtual std::string GetWindowTextA(Long window, Long maxCount) = 0;
   virtual bool GetWindowRect(Long window, WindowRect& rect) = 0;
   virtual bool SetWindowPos(Long window, Long insertAfter, Long x, Long y, Long cx, Long cy, Long flags) = 0;

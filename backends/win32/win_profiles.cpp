@@ -1,0 +1,31 @@
+// Implements ProfileReader on GetPrivateProfileStringA and GetPrivateProfileIntA.
+#include "backends/win32/win_os_ports.h"
+#include "backends/win32/win_text.h"
+
+namespace ovrelt::win {
+
+Long WinProfiles::GetPrivateProfileStringA(const std::string& section, const std::string& key,
+                                           const std::string& defaultValue, std::string& out, Long size,
+                                           const std::string& fileName) {
+  out.clear();
+  if (size <= 0) return 0;
+  const std::string s = ToAnsi(section), k = ToAnsi(key), f = ToAnsi(fileName);
+  // The default loses its trailing blanks, all of them: Wine keeps one of an all-blank default, which
+  // would make every missing key read as " ".
+  std::string d = ToAnsi(defaultValue);
+  d.erase(d.find_last_not_of(' ') + 1);
+  std::string buffer(static_cast<size_t>(size), '\0');
+  DWORD n =
+      ::GetPrivateProfileStringA(s.c_str(), k.c_str(), d.c_str(), buffer.data(), static_cast<DWORD>(size), f.c_str());
+  if (n > static_cast<DWORD>(size) - 1) n = static_cast<DWORD>(size) - 1;
+  out = FromAnsi(buffer.data(), static_cast<int>(n));
+  return static_cast<Long>(n);
+}
+
+std::uint32_t WinProfiles::GetPrivateProfileIntA(const std::string& section, const std::string& key, Long defaultValue,
+                                                 const std::string& fileName) {
+  const std::string s = ToAnsi(section), k = ToAnsi(key), f = ToAnsi(fileName);
+  return ::GetPrivateProfileIntA(s.c_str(), k.c_str(), defaultValue, f.c_str());
+}
+
+}  // namespace ovrelt::win

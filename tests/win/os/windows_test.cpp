@@ -1,0 +1,132 @@
+// The window port on real top-level windows of this process.
+#include <gtest/gtest.h>
+
+#include "os_fixture.h"
+
+namespace ovrelt::win::test {
+namespace {
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  TestPlatform platform;
+  WindowSystem& windows = platform.ports().windows;
+  MessagePump& pump = platform.ports().pump;
+};
+
+// Brings the windows into the z-order top to bottom as listed.
+void Stack(const std::vector<const TestWindow*>& topToBottom) {
+  for (auto it = topToBottom.rbegin(); it != topToBottom.rend(); ++it)
+    SetWindowPos((*it)->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TEST_F(WindowsTest, WalksTheZOrderBothWaysAndReadsTitlesAsUtf8) {
+  TestWindow a(L"OsTest Alpha"), untitled(L""), b(L"OsTest Pr\u00fcfstand \u2013 Gr\u00f6\u00dfe"), c(L"OsTest Gamma");
+  Stack({&c, &b, &untitled, &a});
+  pump.DoEvents();
+
+  EXPECT_EQ(windows.GetWindow(c.handle(), GW_HWNDNEXT), b.handle());
+  EXPECT_EQ(windows.GetWindow(b.handle(), GW_HWNDNEXT), untitled.handle());
+  EXPECT_EQ(windows.GetWindow(untitled.handle(), GW_HWNDNEXT), a.handle());
+  EXPECT_EQ(windows.GetWindow(a.handle(), GW_HWNDPREV), untitled.handle());
+  EXPECT_EQ(windows.GetWindow(b.handle(), GW_HWNDPREV), c.handle());
+
+  EXPECT_EQ(windows.GetWindowTextA(a.handle(), 254), "OsTest Alpha");
+  EXPECT_EQ(windows.GetWindowTextA(b.handle(), 254), "OsTest Pr\u00fcfstand \u2013 Gr\u00f6\u00dfe");
+  EXPECT_EQ(windows.GetWindowTextA(untitled.handle(), 254), "");
+}
+
+TEST_F(WindowsTest, TitleIsCutToMaxCountCharactersWithoutTheTerminator) {
+  TestWindow w(L"OsTest \u00c4lpha");  // 12 characters, one of them outside ASCII
+  TestWindow long_(std::wstring(300, L'x'));
+  struct Case {
+    Long window, maxCount;
+    std::string expected;
+  } cases[] = {
+      {w.handle(), 254, "OsTest \u00c4lpha"},
+      {w.handle(), 12, "OsTest \u00c4lpha"},
+      {w.handle(), 11, "OsTest \u00c4lph"},
+      {w.handle(), 8, "OsTest \u00c4"},
+      {w.handle(), 1, "O"},
+      {w.handle(), 0, ""},
+      {long_.handle(), 254, std::string(254, 'x')},
+      {0, 254, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(windows.GetWindowTextA(c.window, c.maxCount), c.expected) << "maxCount " << c.maxCount;
+}
+
+TEST_F(WindowsTest, TitleCharacterWithoutAnsiFormComesBackAsTheAnsiFunctionsBestFit) {
+  TestWindow w(L"\u03a9mega \u0151");
+  EXPECT_EQ(windows.GetWindowTextA(w.handle(), 254), "Omega o");
+}
+
+TEST_F(WindowsTest, SetWindowPosMovesSizesAndRaisesToTopmost) {
+  TestWindow w(L"OsTest Move");
+  ASSERT_TRUE(windows.SetWindowPos(w.handle(), 0, 40, 50, 320, 210, SWP_NOACTIVATE | SWP_SHOWWINDOW));
+  WindowRect r;
+  ASSERT_TRUE(windows.GetWindowRect(w.handle(), r));
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 50);
+  EXPECT_EQ(r.right, 360);
+  EXPECT_EQ(r.bottom, 260);
+
+  EXPECT_EQ(GetWindowLongW(w.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  ASSERT_TRUE(
+      windows.SetWindowPos(w.handle(), FromHwnd(HWND_TOPMOST), 70, 80, 200, 100, SWP_NOACTIVATE | SWP_SHOWWINDOW));
+  EXPECT_NE(GetWindowLongW(w.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  ASSERT_TRUE(windows.GetWindowRect(w.handle(), r));
+  EXPECT_EQ(r.left, 70);
+  EXPECT_EQ(r.bottom, 180);
+}
+
+TEST_F(WindowsTest, CallsOnAWindowThatIsGoneFail) {
+  Long gone;
+  {
+    TestWindow w(L"OsTest Gone");
+    gone = w.handle();
+    EXPECT_TRUE(windows.IsWindow(gone));
+  }
+  WindowRect r{1, 2, 3, 4};
+  EXPECT_FALSE(windows.IsWindow(gone));
+  EXPECT_FALSE(windows.IsWindow(0));
+  EXPECT_FALSE(windows.GetWindowRect(gone, r));
+  EXPECT_FALSE(windows.SetWindowPos(gone, 0, 0, 0, 10, 10, SWP_NOACTIVATE));
+  EXPECT_FALSE(windows.PostMessageA(gone, WM_APP, 0, 0));
+  EXPECT_EQ(windows.GetWindow(gone, GW_HWNDNEXT), 0);
+  EXPECT_EQ(windows.GetWindowTextA(gone, 254), "");
+}
+
+TEST_F(WindowsTest, ActivatesBringsForwardAndRestoresAMinimizedWindow) {
+  TestWindow a(L"OsTest Active A"), b(L"OsTest Active B");
+  EXPECT_TRUE(windows.SetForegroundWindow(a.handle()));
+  pump.DoEvents();
+  EXPECT_EQ(GetForegroundWindow(), a.hwnd);
+  EXPECT_EQ(windows.GetActiveWindow(), a.handle());
+  EXPECT_EQ(windows.SetActiveWindow(b.handle()), a.handle());
+  EXPECT_EQ(windows.GetActiveWindow(), b.handle());
+
+  ShowWindow(a.hwnd, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(a.hwnd));
+  EXPECT_TRUE(windows.OpenIcon(a.handle()));
+  EXPECT_FALSE(IsIconic(a.hwnd));
+}
+
+TEST_F(WindowsTest, PostedMessageArrivesWithItsParametersWidenedAsA32BitCallerPassesThem) {
+  TestWindow w(L"OsTest Post");
+  ASSERT_TRUE(windows.PostMessageA(w.handle(), WM_APP + 5, -1, -2));
+  pump.DoEvents();
+  ASSERT_EQ(w.received.size(), 1u);
+  EXPECT_EQ(w.received[0].message, static_cast<UINT>(WM_APP + 5));
+  EXPECT_EQ(w.received[0].wParam, static_cast<WPARAM>(0xFFFFFFFFu));
+  EXPECT_EQ(w.received[0].lParam, static_cast<LPARAM>(-2));
+}
+
+TEST_F(WindowsTest, CloseMessageEndsTheWindow) {
+  TestWindow w(L"OsTest Close");
+  const Long handle = w.handle();
+  ASSERT_TRUE(windows.PostMessageA(handle, WM_CLOSE, 0, 0));
+  EXPECT_TRUE(PumpUntil(pump, [&] { return !windows.IsWindow(handle); }));
+}
+
+}  // namespace
+}  // namespace ovrelt::win::test
