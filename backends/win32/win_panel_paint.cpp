@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "backends/win32/com_support.h"
 #include "backends/win32/win_parts.h"
 #include "backends/win32/win_picture.h"
 
@@ -72,10 +73,11 @@ class Painter {
     int w = Px(line.width), h = Px(line.height);
     Fill(x, y, w, h, line.backColor);
     if (line.text.empty()) return;
-    std::string ansi = ToAnsi(line.text);
+    // Drawn in Unicode: an operator language outside the ANSI code page still shows.
+    const std::wstring wide = Widen(line.text);
     HGDIOBJ oldFont = SelectObject(dc_, line.font.Handle(dpi_));
     SIZE size{};
-    GetTextExtentPoint32A(dc_, ansi.data(), static_cast<int>(ansi.size()), &size);
+    GetTextExtentPoint32W(dc_, wide.data(), static_cast<int>(wide.size()), &size);
     // Alignments 1 and 4 are right, 2 and 5 centred, the others left (3 to 5 are the mirrored ones).
     int tx = x + kTextMargin;
     int a = line.alignment;
@@ -86,7 +88,7 @@ class Painter {
     SetBkMode(dc_, TRANSPARENT);
     SetTextColor(dc_, RGB(0, 0, 0));
     SetTextAlign(dc_, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-    TextOutA(dc_, ox_ + tx, oy_ + y + (h - size.cy) / 2, ansi.data(), static_cast<int>(ansi.size()));
+    TextOutW(dc_, ox_ + tx, oy_ + y + (h - size.cy) / 2, wide.data(), static_cast<int>(wide.size()));
     RestoreDC(dc_, saved);
     SelectObject(dc_, oldFont);
   }

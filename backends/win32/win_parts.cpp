@@ -1,6 +1,7 @@
 // Implements the panel's parts (picture boxes, text lines, images, lines, key buttons, timer, the
 // control's surface) on the panel's window.
 #include "backends/win32/win_parts.h"
+#include "backends/win32/win_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,16 +16,6 @@ COLORREF ToColorRef(Long colour) {
   // A system colour: the high bit with the colour's index in the low byte.
   if ((c & 0xFF000000u) == 0x80000000u) return GetSysColor(static_cast<int>(c & 0xFFu));
   return static_cast<COLORREF>(c & 0x00FFFFFFu);
-}
-
-std::string ToAnsi(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  std::wstring wide = Widen(utf8);
-  int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-  return out;
 }
 
 WinFont::~WinFont() {
@@ -55,7 +46,7 @@ HFONT WinFont::Handle(int dpi) {
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  std::string face = ToAnsi(name_).substr(0, LF_FACESIZE - 1);
+  std::string face = ToAnsiLossy(name_).substr(0, LF_FACESIZE - 1);
   std::copy(face.begin(), face.end(), lf.lfFaceName);
   handle_ = CreateFontIndirectA(&lf);
   handleDpi_ = dpi;
@@ -137,7 +128,7 @@ Single WinSurface::TextWidth(const std::string& text) {
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) throw RuntimeError(err::kIllegalCall, "Invalid procedure call or argument", "TextWidth");
   HGDIOBJ old = SelectObject(dc, font_.Handle(site_.FontDpi()));
-  std::string ansi = ToAnsi(text);
+  std::string ansi = ToAnsiLossy(text);
   SIZE size{};
   BOOL ok = GetTextExtentPoint32A(dc, ansi.data(), static_cast<int>(ansi.size()), &size);
   SelectObject(dc, old);

@@ -25,8 +25,6 @@ class PanelSite {
 
 // A colour of the Parts (blue-green-red, or a system colour with the high bit set) as GDI draws it.
 COLORREF ToColorRef(Long colour);
-// UTF-8 into the ANSI code page, as the ...A functions take text.
-std::string ToAnsi(const std::string& utf8);
 
 class WinFont : public FontObject {
  public:
