@@ -94,7 +94,9 @@ TEST_F(ContainerTest, ControlAnswersTheInterfacesRealHostsAskFor) {
   ASSERT_NE(points, nullptr);
   IConnectionPoint* point = nullptr;
   ASSERT_HRESULT_SUCCEEDED(points->FindConnectionPoint(kSourceIid, &point));
-  EXPECT_EQ(points->FindConnectionPoint(IID_IPropertyNotifySink, &point), CONNECT_E_NOCONNECTION);
+  IConnectionPoint* none = nullptr;
+  EXPECT_EQ(points->FindConnectionPoint(IID_IPropertyNotifySink, &none), CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(none, nullptr);
   DWORD cookie = 0;
   ASSERT_HRESULT_SUCCEEDED(point->Advise(static_cast<IDispatch*>(&c), &cookie));
   IEnumConnections* connections = nullptr;
@@ -110,7 +112,8 @@ TEST_F(ContainerTest, ControlAnswersTheInterfacesRealHostsAskFor) {
   IEnumConnectionPoints* all = nullptr;
   ASSERT_HRESULT_SUCCEEDED(points->EnumConnectionPoints(&all));
   IConnectionPoint* first = nullptr;
-  EXPECT_EQ(all->Next(1, &first, &fetched), S_OK);
+  ASSERT_EQ(all->Next(1, &first, &fetched), S_OK);
+  first->Release();
   EXPECT_EQ(all->Next(1, &first, &fetched), S_FALSE) << "one source only";
   all->Release();
   point->Release();
@@ -166,7 +169,12 @@ TEST_F(ContainerTest, MembersAfterCloseDoNothingAndFailPolitely) {
   ASSERT_NE(d, nullptr);
   ASSERT_HRESULT_SUCCEEDED(c.object()->Close(OLECLOSE_NOSAVE));
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  EXPECT_EQ(d->Invoke(0x60030007, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), E_UNEXPECTED);
+  EXCEPINFO info{};
+  EXPECT_EQ(d->Invoke(0x60030007, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, &info, nullptr), DISP_E_EXCEPTION);
+  EXPECT_EQ(info.scode, E_UNEXPECTED);
+  SysFreeString(info.bstrSource);
+  SysFreeString(info.bstrDescription);
+  SysFreeString(info.bstrHelpFile);
   d->Release();
   c.Destroy();
 }
