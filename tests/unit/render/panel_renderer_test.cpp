@@ -3,13 +3,13 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "backends/sim/sim_world.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/mglobal.h"
+#include "tests/support/temp_folder.h"
 
 namespace ovrelt::render {
 namespace {
@@ -64,13 +64,13 @@ class PanelRender : public ::testing::Test {
     world.OpenHostWindow();
     panel = world.NewPanel();
     s = std::make_unique<Schrittleiste>(world.module(), *panel);
-    png = (std::filesystem::temp_directory_path() / ("panel-" + std::to_string(::getpid()) + ".png")).string();
+    png = (folder / "panel.png").string();
   }
-  ~PanelRender() override { std::filesystem::remove(png); }
 
   sim::SimWorld world;
   std::unique_ptr<sim::SimPanelFactory> panel;
   std::unique_ptr<Schrittleiste> s;
+  testsupport::TempFolder folder{"ovrelt-render"};
   std::string png;
 };
 
