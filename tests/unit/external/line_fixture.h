@@ -47,6 +47,15 @@ struct Line {
   }
 
   sim::SimKeyButton& funk() { return panel->key("SchrittFunkKey"); }
+  // Nothing is left open: the control's end looks for no window to close or put back. Ends the control.
+  void ExpectNothingLeftToClose() {
+    const std::size_t mark = world.trace.Mark();
+    const auto walks = world.desktop.getWindowCalls();
+    s->UserControl_Terminate();
+    EXPECT_EQ(world.desktop.getWindowCalls(), walks) << "the control's end looked for a window";
+    EXPECT_EQ(world.trace.Count("postMessage", mark), 0u);
+    EXPECT_EQ(world.trace.Count("setWindowPos", mark), 0u);
+  }
   const std::vector<Integer>& statuses() const { return world.statuses.codes; }
   std::vector<sim::TraceEvent> Of(const std::string& ev, std::size_t since = 0) const {
     return world.trace.Of(ev, since);
