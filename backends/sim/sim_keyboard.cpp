@@ -8,6 +8,7 @@ namespace ovrelt::sim {
 namespace {
 
 constexpr int kShift = 0x100;
+constexpr int kCtrl = 0x200;
 constexpr int kAltGr = 0x600;  // Ctrl and Alt, as VkKeyScanA reports the right Alt key
 
 // A character of a layout: its code in the ANSI code page (1252) and in the OEM code page (437 for
@@ -15,7 +16,7 @@ constexpr int kAltGr = 0x600;  // Ctrl and Alt, as VkKeyScanA reports the right 
 struct LayoutChar {
   unsigned char ansi, oem;
   int vk, scan;
-  int modifiers;  // 0, kShift or kAltGr
+  int modifiers;  // 0, kShift, kCtrl or kAltGr
 };
 
 constexpr LayoutChar kUs[] = {
@@ -36,8 +37,8 @@ constexpr LayoutChar kUs[] = {
     {' ', ' ', 0x20, 0x39, 0},
 };
 constexpr char kUsLetters[] = "qwertyuiopasdfghjklzxcvbnm";
-constexpr int kUsLetterScans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20,
-                                  0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
+constexpr int kLetterScans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20,
+                                0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
 
 // German: Y and Z swapped, umlauts on their own keys, "@", "{", "[", "]", "}", "\", "~", "|", "€", "µ",
 // "²", "³" with the right Alt key; "^", "´" and "`" are dead keys and left out.
@@ -63,13 +64,15 @@ constexpr LayoutChar kDe[] = {
 };
 constexpr char kDeLetters[] = "qwertzuiopasdfghjklyxcvbnm";
 
-// Letters: the lower case plain, the upper case with Shift, on the same keys in both layouts' rows.
+// Letters: the lower case plain, the upper case with Shift, the control characters 1 to 26 with Ctrl
+// (but for backspace, tab, line feed and return), on the same keys in both layouts' rows.
 const LayoutChar* Letter(unsigned char c, const char* letters, LayoutChar& out) {
   const bool upper = c >= 'A' && c <= 'Z';
-  const char lower = static_cast<char>(upper ? c - 'A' + 'a' : c);
+  const bool control = c >= 1 && c <= 26 && c != '\b' && c != '\t' && c != '\n' && c != '\r';
+  const char lower = static_cast<char>(upper ? c - 'A' + 'a' : control ? c - 1 + 'a' : c);
   const char* at = lower >= 'a' && lower <= 'z' ? std::strchr(letters, lower) : nullptr;
   if (!at) return nullptr;
-  out = LayoutChar{c, c, lower - 'a' + 'A', kUsLetterScans[at - letters], upper ? kShift : 0};
+  out = LayoutChar{c, c, lower - 'a' + 'A', kLetterScans[at - letters], upper ? kShift : control ? kCtrl : 0};
   return &out;
 }
 
@@ -112,9 +115,9 @@ Long SimKeyboard::OemKeyScan(Integer oemChar) {
   if (oemChar == '\b') return 0x0E;
   LayoutChar letter{};
   const LayoutChar* k = Find(layout_, static_cast<unsigned char>(oemChar), true, letter);
-  // No translation for characters that need Ctrl and Alt, as the function is documented.
-  if (!k || k->modifiers == kAltGr) return -1;
-  return k->scan | (k->modifiers == kShift ? 0x10000 : 0);
+  if (!k || (k->modifiers == kAltGr && !oemKeyScanTypesCtrlAlt)) return -1;
+  // The shift state in the high word: 1 Shift, 2 Ctrl, 4 Alt.
+  return k->scan | ((k->modifiers >> 8) << 16);
 }
 
 Integer SimKeyboard::GetKeyState(Long virtualKey) {

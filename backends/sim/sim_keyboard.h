@@ -33,6 +33,10 @@ class SimKeyboard : public KeyboardInput {
   Integer GetKeyState(Long virtualKey) override;
 
   void SetLayout(KeyboardLayout layout) { layout_ = layout; }
+  // OemKeyScan as documented translates no character that needs Ctrl and Alt (the right Alt key) and
+  // gives -1; true answers with the scan code and shift state for them too, as an implementation that
+  // only looks the character up with VkKeyScan would.
+  bool oemKeyScanTypesCtrlAlt = false;
 
   // Lock and other keys: toggled (low bit) and held down (high bit).
   void SetKeyState(int vk, bool toggled, bool held) { states_[vk] = {toggled, held}; }

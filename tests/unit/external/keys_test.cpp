@@ -56,6 +56,7 @@ TEST(KeysSenden, KeyStringsGiveExactEventSequences) {
       {"_", With(true, false, Tap(0xBD, 0x0C))},  // the main-keyboard key, unlike "-"
       {"{-}", Tap(0xBD, 0x0C)},
       {"a b", Join({kA, Tap(0x20, 0x39), kB})},
+      {"\x01", kA},  // the layout types it with Ctrl, which is dropped
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -160,6 +161,33 @@ TEST(KeysSenden, OnTheGermanLayoutKeysFollowItAndAltGrCharactersAreSkipped) {
     SCOPED_TRACE(c.keys);
     SimWorld world;
     world.keyboard.SetLayout(sim::KeyboardLayout::kGerman);
+    KeysSenden(world.module(), c.keys);
+    EXPECT_EQ(world.keyboard.events(), c.events);
+    EXPECT_EQ(world.host.reports().size(), c.reports);
+  }
+}
+
+// Where OemKeyScan does give the scan code of a right-Alt character, the character's key is sent with
+// Alt only, Ctrl being dropped; in a group without either.
+TEST(KeysSenden, OnTheGermanLayoutAltGrCharactersWithAScanCodeAreSentWithAlt) {
+  struct Case {
+    std::string keys;
+    Events events;
+    std::size_t reports;
+  };
+  const Events kQ = Tap('Q', 0x10), kBackslashKey = Tap(0xDB, 0x0C);
+  const Case cases[] = {
+      {"a@b", Join({kA, With(false, true, kQ), kB}), 0},
+      {"\\", With(false, true, kBackslashKey), 0},
+      {"{@}", kQ, 0},
+      {"{S-ALT-\\}", With(true, true, kBackslashKey), 0},
+      {"a{b", Join({kA, With(false, true, Tap(0x37, 0x08)), kB}), 1},  // unclosed: the brace is typed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    SimWorld world;
+    world.keyboard.SetLayout(sim::KeyboardLayout::kGerman);
+    world.keyboard.oemKeyScanTypesCtrlAlt = true;
     KeysSenden(world.module(), c.keys);
     EXPECT_EQ(world.keyboard.events(), c.events);
     EXPECT_EQ(world.host.reports().size(), c.reports);
