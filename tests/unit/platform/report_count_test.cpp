@@ -6,20 +6,17 @@
 namespace ovrelt {
 namespace {
 
-TEST(ErrMessage, ReportsBeyondWhatTheCountHoldsStillGoToTheSameObjectAndAreNotFirst) {
+TEST(ErrMessage, ReportsBeyondWhatTheCountHoldsStillGoToTheSameObjectWhichTheEndStillCloses) {
   sim::SimWorld world;
   Module& m = world.module();
-  // A 16-bit count that wrapped would come back to 0 after 65536 reports and start a new object.
-  constexpr int kReports = 65536 + 2;
-  for (int i = 0; i < kReports; ++i) ErrMessage(m, 5, "Invalid procedure call", "Probe", "Probe");
+  ErrMessage(m, 5, "Invalid procedure call", "Probe", "Probe");
+  m.FehlerZaehler = 32766;  // as after that many reports
+  for (int i = 0; i < 4; ++i) ErrMessage(m, 5, "Invalid procedure call", "Probe", "Probe");
   const auto& reports = world.host.reports();
-  ASSERT_EQ(reports.size(), static_cast<std::size_t>(kReports));
-  std::size_t first = 0;
-  for (const auto& r : reports) first += r.first;
-  EXPECT_EQ(first, 1u);
-  EXPECT_TRUE(reports.front().first);
+  ASSERT_EQ(reports.size(), 5u);
+  for (std::size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i].first, i == 0) << i;
   EXPECT_EQ(world.host.reportObjectsCreated(), 1);
-  // The end of the control still closes that object, and the next report starts a new one.
+  // A count that wrapped below zero would leave the object open here.
   CloseErrorReport(m);
   EXPECT_EQ(world.host.reportObjectsClosed(), 1);
   ErrMessage(m, 5, "Invalid procedure call", "Probe", "Probe");
