@@ -2,8 +2,8 @@
 // Implements WindowSystem: top-level windows in z-order with titles, an active window, minimised
 // windows, windows that close on a posted message after a delay (or ignore it), and a z-order that can
 // run in a circle for a window walk, all on virtual time and traced.
-#include <map>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>

@@ -80,7 +80,8 @@ Long SimProcesses::WaitForSingleObject(Long handle, Long milliseconds) {
   if (auto it = running_.find(handle); it != running_.end() && it->second.failingWaits > 0) {
     --it->second.failingWaits;
     trace_.Add("wait", {{"ok", false}});
-    if (it->second.failingWaitsThrow) throw RuntimeError(err::kIllegalCall, "The wait failed", "WaitForSingleObject");
+    if (it->second.failingWaitsThrow)
+      throw RuntimeError(err::kIllegalCall, "The wait failed", "WaitForSingleObject");
     return WAIT_FAILED;
   }
   trace_.Add("wait", {{"ok", true}});
