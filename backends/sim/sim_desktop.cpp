@@ -59,6 +59,12 @@ std::string SimDesktop::TitleOf(Long handle) const {
 }
 
 Long SimDesktop::GetWindow(Long window, Long command) {
+  ++getWindowCalls_;
+  if (auto link = links_.find(window); command == GW_HWNDNEXT && link != links_.end()) {
+    const Long to = link->second.to;
+    if (--link->second.left <= 0) links_.erase(link);
+    return to;
+  }
   std::size_t i = IndexOf(window);
   if (i == windows_.size()) return 0;
   if (command == GW_HWNDNEXT) return i + 1 < windows_.size() ? windows_[i + 1].handle : 0;
@@ -75,7 +81,7 @@ std::string SimDesktop::GetWindowTextA(Long window, Long maxCount) {
 bool SimDesktop::GetWindowRect(Long window, WindowRect& rect) {
   const SimWindow* w = Find(window);
   if (!w) return false;
-  rect = w->rect;
+  rect = w->minimized ? kMinimizedRect : w->rect;
   return true;
 }
 
@@ -123,9 +129,12 @@ bool SimDesktop::SetForegroundWindow(Long window) {
 }
 
 bool SimDesktop::OpenIcon(Long window) {
+  trace_.Add("openIcon", {{"window", TitleOf(window)}});
   SimWindow* w = Find(window);
   if (!w) return false;
+  // Restored to where it stood, and activated.
   w->minimized = false;
+  active_ = window;
   return true;
 }
 

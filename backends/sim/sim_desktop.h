@@ -1,7 +1,9 @@
 #pragma once
-// Implements WindowSystem: top-level windows in z-order with titles, an active window, windows that
-// close on a posted message after a delay (or ignore it), all on virtual time and traced.
+// Implements WindowSystem: top-level windows in z-order with titles, an active window, minimised
+// windows, windows that close on a posted message after a delay (or ignore it), and a z-order that can
+// run in a circle for a window walk, all on virtual time and traced.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,13 +17,16 @@ namespace ovrelt::sim {
 struct SimWindow {
   Long handle = 0;
   std::string title;
-  WindowRect rect{100, 100, 740, 580};
+  WindowRect rect{100, 100, 740, 580};  // where it stands when not minimised
   bool topmost = false;
-  bool minimized = false;
+  bool minimized = false;  // GetWindowRect then gives the icon's rectangle, kMinimizedRect
   // Reaction to a posted message: gone this long after it arrives, or never when ignoresClose.
   std::int64_t closeAfterMs = 0;
   bool ignoresClose = false;
 };
+
+// Where Windows keeps a minimised top-level window, and its size there.
+inline constexpr WindowRect kMinimizedRect{-32000, -32000, -32000 + 160, -32000 + 28};
 
 class SimDesktop : public WindowSystem {
  public:
@@ -39,6 +44,13 @@ class SimDesktop : public WindowSystem {
   std::string TitleOf(Long handle) const;
   Long foreground() const { return foreground_; }
 
+  // The window after `from` is `to` for the next `times` steps of a walk, as when other programs
+  // reorder their windows during it; `to` may lie earlier in the walk, which makes a circle. The circle
+  // ends by itself after a million steps, so that a walk without a guard fails its test instead of
+  // hanging it.
+  void LinkNext(Long from, Long to, long times = 1L << 20) { links_[from] = {to, times}; }
+  std::uint64_t getWindowCalls() const { return getWindowCalls_; }
+
   Long GetActiveWindow() override { return active_; }
   Long GetWindow(Long window, Long command) override;
   std::string GetWindowTextA(Long window, Long maxCount) override;
@@ -54,7 +66,13 @@ class SimDesktop : public WindowSystem {
   std::size_t IndexOf(Long handle) const;
   SimClock& clock_;
   Trace& trace_;
+  struct Link {
+    Long to;
+    long left;
+  };
   std::vector<SimWindow> windows_;  // top of the z-order first
+  std::map<Long, Link> links_;
+  std::uint64_t getWindowCalls_ = 0;
   Long nextHandle_ = 0x10010;
   Long active_ = 0;
   Long foreground_ = 0;

@@ -1,7 +1,7 @@
 #pragma once
-// Implements KeyboardInput: a US keyboard layout for VkKeyScanA and OemKeyScan, lock keys with toggle
-// and held states, and the record of synthesized events (kept in memory, never written anywhere:
-// they may be a login).
+// Implements KeyboardInput: the US or the German keyboard layout for VkKeyScanA (ANSI characters) and
+// OemKeyScan (OEM characters), lock keys with toggle and held states, and the record of synthesized
+// events (kept in memory, never written anywhere: they may be a login).
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -10,6 +10,11 @@
 #include "src/platform/ports/os.h"
 
 namespace ovrelt::sim {
+
+enum class KeyboardLayout {
+  kUs,      // 00000409, OEM code page 437
+  kGerman,  // 00000407, OEM code page 850
+};
 
 struct KeyEvent {
   int vk = 0;
@@ -27,6 +32,12 @@ class SimKeyboard : public KeyboardInput {
   Long OemKeyScan(Integer oemChar) override;
   Integer GetKeyState(Long virtualKey) override;
 
+  void SetLayout(KeyboardLayout layout) { layout_ = layout; }
+  // OemKeyScan as documented translates no character that needs Ctrl and Alt (the right Alt key) and
+  // gives -1; true answers with the scan code and shift state for them too, as an implementation that
+  // only looks the character up with VkKeyScan would.
+  bool oemKeyScanTypesCtrlAlt = false;
+
   // Lock and other keys: toggled (low bit) and held down (high bit).
   void SetKeyState(int vk, bool toggled, bool held) { states_[vk] = {toggled, held}; }
   bool Toggled(int vk) const;
@@ -39,6 +50,7 @@ class SimKeyboard : public KeyboardInput {
     bool held = false;
   };
   Trace& trace_;
+  KeyboardLayout layout_ = KeyboardLayout::kUs;
   std::map<int, State> states_;
   std::vector<KeyEvent> events_;
 };

@@ -1,6 +1,8 @@
 // Implements ProcessLauncher for the simulated desktop.
 #include "backends/sim/sim_processes.h"
 
+#include "src/platform/runtime_error.h"
+
 namespace ovrelt::sim {
 
 std::string ProgramToken(const std::string& commandLine) {
@@ -28,6 +30,8 @@ bool SimProcesses::CreateProcessA(const std::string& commandLine, bool, Long, co
   run.startedAt = clock_.Now();
   run.endsAfterMs = program.endsAfterMs;
   run.windowsExpected = (program.title.empty() ? 0 : 1) + (!program.secondTitle.empty() && program.secondAfterMs >= 0);
+  run.failingWaits = program.failingWaits;
+  run.failingWaitsThrow = program.failingWaitsThrow;
   auto openWindow = [this, startup, program, process](const std::string& title) {
     SimWindow w;
     w.title = title;
@@ -72,6 +76,15 @@ bool SimProcesses::Ended(Long processHandle) const {
 
 Long SimProcesses::WaitForSingleObject(Long handle, Long milliseconds) {
   constexpr Long kWaitObject0 = 0;
+  ++waits_;
+  if (auto it = running_.find(handle); it != running_.end() && it->second.failingWaits > 0) {
+    --it->second.failingWaits;
+    trace_.Add("wait", {{"ok", false}});
+    if (it->second.failingWaitsThrow)
+      throw RuntimeError(err::kIllegalCall, "The wait failed", "WaitForSingleObject");
+    return WAIT_FAILED;
+  }
+  trace_.Add("wait", {{"ok", true}});
   if (Ended(handle)) return kWaitObject0;
   // Blocks like the real wait: the clock moves on, no messages are processed.
   clock_.Sleep(milliseconds);

@@ -1,6 +1,6 @@
 #pragma once
 // Implements ProcessLauncher: programs known by their first command-line token open a titled window
-// after a delay (or never); unknown programs cannot be started.
+// after a delay (or never); unknown programs cannot be started; waits on a process can be made to fail.
 #include <map>
 #include <string>
 #include <vector>
@@ -21,7 +21,12 @@ struct SimProgram {
   std::int64_t secondAfterMs = -1;  // -1 = never
   std::int64_t endsAfterMs = -1;    // the process ends this long after its start; -1 = once its windows are gone
   WindowRect rect{100, 100, 740, 580};  // of its windows, before the start-up position and size apply
+  // The first this many waits on the process fail: WAIT_FAILED comes back, or the call throws.
+  int failingWaits = 0;
+  bool failingWaitsThrow = false;
 };
+
+inline constexpr Long WAIT_FAILED = -1;  // 0xFFFFFFFF
 
 class SimProcesses : public ProcessLauncher {
  public:
@@ -33,6 +38,7 @@ class SimProcesses : public ProcessLauncher {
   Long WaitForSingleObject(Long handle, Long milliseconds) override;
   bool CloseHandle(Long handle) override;
   int openHandles() const { return openHandles_; }
+  int waits() const { return waits_; }
   // Whether the process of this handle has ended by now (unknown handles count as ended).
   bool Ended(Long processHandle) const;
 
@@ -42,6 +48,8 @@ class SimProcesses : public ProcessLauncher {
     std::int64_t endsAfterMs = -1;
     std::vector<Long> windows;  // handles of the windows it opened so far
     int windowsExpected = 0;
+    int failingWaits = 0;
+    bool failingWaitsThrow = false;
   };
   SimClock& clock_;
   Trace& trace_;
@@ -49,6 +57,7 @@ class SimProcesses : public ProcessLauncher {
   std::map<Long, Running> running_;
   Long nextHandle_ = 0x400;
   int openHandles_ = 0;
+  int waits_ = 0;
 };
 
 // The program token of a command line: a leading quoted part, else everything before the first blank.

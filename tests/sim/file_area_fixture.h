@@ -1,9 +1,7 @@
 #pragma once
 // A tiny file area in a temporary folder: pictures, texts, definitions and scenarios written by the test.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,30 +9,13 @@
 #include <vector>
 
 #include "backends/render/gif_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace ovrelt::simtool::testing {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "simtool-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (!made) throw std::runtime_error("cannot make a temporary folder");
-    path_ = made;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testsupport::TempFolder;
 
 inline fs::path Under(const fs::path& root, std::string relativeName) {
   for (auto& c : relativeName)

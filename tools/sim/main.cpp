@@ -50,10 +50,14 @@ int main(int argc, char** argv) {
   app.name("schrittleiste-sim");
   app.require_subcommand(1);
 
-  std::string scenarioFile, outDir, fileArea, checkScenario;
+  std::string scenarioFile, outDir, fileArea, checkScenario, textMetric = "font";
   CLI::App* run = app.add_subcommand("run", "play a scenario on virtual time: trace, snapshot pictures, storyboard");
   run->add_option("SCENARIO", scenarioFile, "the scenario, a JSON file")->required();
   run->add_option("--out", outDir, "output folder (default: out/<scenario file name without .json>)");
+  run->add_option("--text-metric", textMetric,
+                  "font: the panel font, as drawn (default); fixed: 0.6 of the font size a character, the same "
+                  "on every machine")
+      ->check(CLI::IsMember({"font", "fixed"}));
   run->footer(
       "Writes DIR/trace.jsonl (one JSON event per line), DIR/<nn>-<name>.png for each snapshot and\n"
       "DIR/index.html, a storyboard of the snapshots with the events between them, and ends with a\n"
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
       return render::RenderPanelPng(panel, twipsPerPixel, png, error);
     };
     hooks.decoder = render::GifPictureDecoder();
-    hooks.measure = render::PangoTextMeasure();
+    if (textMetric == "font") hooks.measure = render::PangoTextMeasure();
     hooks.progress = [&progress](std::int64_t now, std::int64_t until) { progress.Show(now, until); };
     hooks.progressDone = [&progress] { progress.Done(); };
     return simtool::RunCommand(scenarioFile, outDir, hooks, std::cout, std::cerr);

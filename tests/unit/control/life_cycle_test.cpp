@@ -135,6 +135,39 @@ TEST(UserControl_Initialize, ScalesThePanelToA1024Screen) {
   EXPECT_EQ(p.line("Line2").y2, 1170);
 }
 
+TEST(UserControl_Initialize, ScalesThePanelToAn800Screen) {
+  // FaktorX 800 / 1280 = 0.625, FaktorY 600 / 1024 = 0.5859375; each value is Int(factor x pixels) x 15.
+  Fixture f(800);
+  f.world.variables.Set(kCount, Integer{0});
+  auto s = f.Create();
+  auto& p = f.panel();
+  EXPECT_EQ(p.pictureBox("MaschinenPic").width, 1260);   // Int(0.625 x 135) = 84 pixels
+  EXPECT_EQ(p.pictureBox("MaschinenPic").height, 900);   // Int(0.5859375 x 104) = 60 pixels
+  EXPECT_EQ(p.pictureBox("SchrittHandPic").left, 1275);  // 1260 + 15
+  EXPECT_EQ(p.pictureBox("SchrittHandPic").width, 2805);  // Int(187.5) = 187 pixels
+  EXPECT_EQ(p.pictureBox("SchrittHandPic").height, 900);
+  EXPECT_EQ(p.pictureBox("SchrittTextPic").left, 4095);  // 1275 + 2805 + 15
+  EXPECT_EQ(p.pictureBox("SchrittTextPic").width, 5625);
+  EXPECT_EQ(p.key("SchrittOkKey").left, 11055);  // Int(737.5) = 737 pixels
+  EXPECT_EQ(p.key("SchrittOkKey").top, 60);      // Int(4.1) = 4 pixels
+  EXPECT_EQ(p.key("SchrittOkKey").width, 840);   // Int(56.25) = 56 pixels
+  EXPECT_EQ(p.key("SchrittOkKey").height, 780);  // Int(52.7) = 52 pixels
+  EXPECT_EQ(p.key("SchrittFunkKey").left, 10185);  // Int(679.375) = 679 pixels
+  EXPECT_EQ(p.textLine(1).width, 5625);
+  EXPECT_EQ(p.textLine(1).height, 450);  // Int(30.5) = 30 pixels
+  EXPECT_EQ(p.textLine(2).top, 900 - 450);
+  EXPECT_EQ(p.textLine(2).height, 450);
+  EXPECT_EQ(p.textLine(1).fontClass, "LSU12");  // Int(0.5859375 x 21.75) = 12
+  EXPECT_EQ(p.textLine(2).fontClass, "LSU12");
+  EXPECT_EQ(p.surface().font.size, 12);
+  EXPECT_EQ(p.line("Line1").x1, 1260);
+  EXPECT_EQ(p.line("Line1").y2, 900);
+  EXPECT_EQ(p.line("Line2").x1, 4080);
+  EXPECT_EQ(p.line("Line2").x2, 4080);
+  EXPECT_EQ(p.line("Line2").y2, 900);
+  EXPECT_TRUE(f.world.host.reports().empty());
+}
+
 TEST(UserControl_Initialize, NoActiveWindowStoresZero) {
   SimWorld world;
   world.variables.Set(kCount, Integer{0});

@@ -20,6 +20,7 @@ TEST(SchrittTextAnzeigen, BreaksAtTheLastSpaceThatMakesTheFirstLineFit) {
       {"", "", "", 1},
       {"fits", "fits", "", 1},
       {"  fits  ", "fits", "", 1},
+      {"aaaa bbbbb", "aaaa bbbbb", "", 1},  // exactly as wide as the area: it fits
       {"aaaaa bbbbb ccccc", "aaaaa", "bbbbb ccccc", 3},
       {"aaaaa bb  ccccc", "aaaaa bb ", "ccccc", 2},
       {"aaaaaaaa bb  cc", "aaaaaaaa", "bb  cc", 4},

@@ -68,5 +68,30 @@ TEST(ExecCmd, WaitingPumpsMessagesUntilTheProgramEnds) {
   EXPECT_EQ(world.processes.openHandles(), 0);
 }
 
+TEST(ExecCmd, AFailingWaitEndsTheWaitAndBothHandlesAreStillClosed) {
+  // The first three waits fail; a loop that went on waiting would see the later ones succeed.
+  struct Case {
+    bool throws;
+    std::size_t reports;
+  };
+  for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+    SCOPED_TRACE(c.throws ? "the wait throws" : "the wait returns WAIT_FAILED");
+    SimWorld world;
+    SimProgram slow;
+    slow.endsAfterMs = 1000;
+    slow.failingWaits = 3;
+    slow.failingWaitsThrow = c.throws;
+    world.processes.programs["slow.exe"] = slow;
+    ExecCmd(world.module(), "slow.exe", True, 0, 0, 0, 0, 0);
+    EXPECT_EQ(world.processes.waits(), 1);
+    EXPECT_EQ(world.clock.Now(), 0);
+    EXPECT_EQ(world.processes.openHandles(), 0);
+    ASSERT_EQ(world.host.reports().size(), c.reports);
+    if (c.reports) {
+      EXPECT_EQ(world.host.reports()[0].text, "###U:### ###B:false### ###F:0###ExecCmd");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ovrelt

@@ -77,15 +77,17 @@ TEST(ExternOeffnen, StartsTheProgramAndPlacesItsWindowByPosMode) {
     const Long w = line.world.desktop.FindByTitle("Editor - doc.txt");
     EXPECT_TRUE(line.world.desktop.Find(w)->topmost);
     EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
-    EXPECT_EQ(s.Extern.ExternOffen, True);
-    EXPECT_EQ(s.Extern.Fenster, w);
-    EXPECT_EQ(s.Extern.SchrittAmOffen, 1003);
-    EXPECT_EQ(s.Extern.FensterVorher, "");
-    EXPECT_EQ(s.ExternGeoeffnet.ExternOffen, True);
-    EXPECT_EQ(s.ExternGeoeffnet.Fenster, w);
     EXPECT_EQ(line.funk().state.unten, True);
     EXPECT_EQ(line.funk().state.bereit, True);
     EXPECT_TRUE(line.world.host.reports().empty());
+    // It is held as open: the control's end puts that window back behind the host window.
+    const std::size_t mark = line.world.trace.Mark();
+    s.UserControl_Terminate();
+    auto back = line.Of("setWindowPos", mark);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].fields["window"], "Editor - doc.txt");
+    EXPECT_EQ(back[0].fields["insertAfter"], "DCWINDOW");
+    EXPECT_TRUE(line.world.desktop.IsWindow(w));
   }
 }
 
@@ -107,7 +109,6 @@ TEST(ExternOeffnen, AWindowAlreadyOpenIsPlacedNotStartedAndLaterOnlyPutBack) {
     EXPECT_EQ(line.Of("launch").size(), 0u);
     ASSERT_EQ(line.Of("setWindowPos").size(), 1u);
     ExpectPlaced(line.Of("setWindowPos")[0], "Editor - old.txt", c.placed);
-    EXPECT_EQ(s.Extern.FensterVorher, "Editor*");
     EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
     EXPECT_EQ(line.world.clock.Now(), 0);
 
@@ -130,8 +131,31 @@ TEST(ExternOeffnen, AWindowAlreadyOpenIsPlacedNotStartedAndLaterOnlyPutBack) {
     ASSERT_NE(hostAt + 1, z.end());
     EXPECT_EQ(*(hostAt + 1), w) << "directly behind the host window";
     EXPECT_EQ(line.statuses(), (std::vector<Integer>{1, 2}));
-    EXPECT_EQ(s.Extern.ExternOffen, False);
-    EXPECT_EQ(s.ExternGeoeffnet.FensterVorher, "");
+    line.ExpectNothingLeftToClose();
+  }
+}
+
+TEST(ExternOeffnen, BringsTheWindowForwardAndRestoresItBeforeItIsMeasuredAndPlaced) {
+  for (bool minimised : {false, true}) {
+    SCOPED_TRACE(minimised ? "minimised" : "shown");
+    Line line(Definition("PosMode=0\n"));
+    const Long w = line.Window("Editor - old.txt", {5, 6, 5 + 641, 6 + 481});
+    line.world.desktop.Find(w)->minimized = minimised;
+    Schrittleiste& s = line.Create();
+    s.SchrittFunkKey_MouseUp();
+    std::vector<std::string> calls;
+    for (const auto& e : line.world.trace.events()) {
+      if (e.ev != "setActiveWindow" && e.ev != "setForegroundWindow" && e.ev != "openIcon" && e.ev != "setWindowPos")
+        continue;
+      calls.push_back(e.ev);
+      EXPECT_EQ(e.fields["window"], "Editor - old.txt") << e.ev;
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"setActiveWindow", "setForegroundWindow", "openIcon", "setWindowPos"}));
+    // Centred with the size it has when shown, not that of its icon.
+    ExpectPlaced(line.Of("setWindowPos")[0], "Editor - old.txt", {320, 272, 641, 481, 16});
+    EXPECT_FALSE(line.world.desktop.Find(w)->minimized);
+    EXPECT_EQ(line.world.desktop.foreground(), w);
+    EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
   }
 }
 
@@ -190,12 +214,12 @@ TEST(ExternOeffnen, NoMatchingWindowWithinThirtyPollsIsStatusEleven) {
     EXPECT_EQ(line.world.clock.DoEventsCalls() - pollsBefore, 30u);
     EXPECT_EQ(line.statuses(), std::vector<Integer>{11});
     EXPECT_EQ(line.Of("setWindowPos").size(), 0u);
-    EXPECT_EQ(s.Extern.ExternOffen, False);
     EXPECT_EQ(line.funk().state.unten, False);
     EXPECT_EQ(line.funk().state.bereit, True);
     if (!c.hostKnown) {
       EXPECT_EQ(s.HostFenster, 0);
     }
+    line.ExpectNothingLeftToClose();
   }
 }
 

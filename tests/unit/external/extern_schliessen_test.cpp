@@ -74,12 +74,9 @@ TEST(ExternSchliessen, WaitsForTheWindowToGoByEndTime) {
     line.world.clock.RunUntilIdle();
     EXPECT_EQ(line.world.desktop.FindByTitle("Editor - doc.txt") != 0, c.windowLeft);
     EXPECT_EQ(line.Of("setWindowPos").size(), 1u) << "only the placement at opening";
-    EXPECT_EQ(s.Extern.ExternOffen, False);
-    EXPECT_EQ(s.Extern.Program, "");
-    EXPECT_EQ(s.Extern.SchrittAmOffen, 0);
-    EXPECT_EQ(s.ExternGeoeffnet.ExternOffen, False);
     EXPECT_EQ(line.funk().state.unten, False);
     EXPECT_EQ(line.funk().state.bereit, True);
+    line.ExpectNothingLeftToClose();
   }
 }
 
@@ -118,8 +115,7 @@ TEST(ExternSchliessen, AnEndWindowThatIsNotFoundIsTwelveAndTheRecordIsStillReset
   EXPECT_EQ(line.world.clock.Now(), t0);
   EXPECT_EQ(line.Of("postMessage").size(), 0u);
   EXPECT_EQ(line.statuses(), (std::vector<Integer>{1, 12}));
-  EXPECT_EQ(s.Extern.ExternOffen, False);
-  EXPECT_EQ(s.ExternGeoeffnet.ExternOffen, False);
+  line.ExpectNothingLeftToClose();
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ TEST(KeysSenden, KeyStringsGiveExactEventSequences) {
       {"_", With(true, false, Tap(0xBD, 0x0C))},  // the main-keyboard key, unlike "-"
       {"{-}", Tap(0xBD, 0x0C)},
       {"a b", Join({kA, Tap(0x20, 0x39), kB})},
+      {"\x01", kA},  // the layout types it with Ctrl, which is dropped
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -102,6 +103,94 @@ TEST(KeysSenden, CharactersWithoutAKeyAreSkippedAndReportedWithoutNamingThem) {
   for (const auto& r : world.host.reports()) {
     EXPECT_EQ(r.description, "Character cannot be typed on this keyboard layout");
     EXPECT_EQ(r.text, "###U:### ###B:false### ###F:0###KeysSenden");
+  }
+}
+
+TEST(KeysSenden, NoFieldOfAReportNamesWhatWasTyped) {
+  // Every item that is reported, inside a login, on both layouts: the reports carry the fixed number,
+  // description, source and text, never a part of the login.
+  const std::string secret = "Zq7uW";
+  const std::string items[] = {"{}",           "{S-}",         "{ALT-}",       "{",  "{" + secret,
+                               "\xE2\x82\xAC", "\xC3\xBC",     "\xE4\xB8\xAD", "\xFF", "{\xC3\xBC}",
+                               "@",            "{@}",          "\\"};
+  for (const auto layout : {sim::KeyboardLayout::kUs, sim::KeyboardLayout::kGerman}) {
+    for (const auto& item : items) {
+      SCOPED_TRACE(testing::Message() << "layout " << static_cast<int>(layout) << ", item " << item);
+      SimWorld world;
+      world.keyboard.SetLayout(layout);
+      KeysSenden(world.module(), secret + item + secret);
+      const bool usTypesIt = layout == sim::KeyboardLayout::kUs && (item == "@" || item == "{@}" || item == "\\");
+      if (!usTypesIt) {
+        EXPECT_FALSE(world.host.reports().empty());
+      }
+      for (const auto& r : world.host.reports()) {
+        EXPECT_EQ(r.number, err::kIllegalCall);
+        for (const std::string* field : {&r.description, &r.source, &r.text}) {
+          EXPECT_EQ(field->find(secret), std::string::npos) << *field;
+          EXPECT_EQ(field->find(item), std::string::npos) << *field;
+        }
+      }
+    }
+  }
+}
+
+// German (00000407): Y and Z change places, Shift gives other characters, and the characters of the
+// right Alt key have no scan code (OemKeyScan translates nothing that needs Ctrl and Alt), so they are
+// reported and skipped like any character the layout cannot type.
+TEST(KeysSenden, OnTheGermanLayoutKeysFollowItAndAltGrCharactersAreSkipped) {
+  struct Case {
+    std::string keys;
+    Events events;
+    std::size_t reports;
+  };
+  const Events kZ = Tap('Z', 0x15), kY = Tap('Y', 0x2C);
+  const Case cases[] = {
+      {"zy", Join({kZ, kY}), 0},
+      {"Zy", Join({With(true, false, kZ), kY}), 0},
+      {"\"/", Join({With(true, false, Tap(0x32, 0x03)), With(true, false, Tap(0x37, 0x08))}), 0},
+      {"_#", Join({With(true, false, Tap(0xBD, 0x35)), Tap(0xBF, 0x2B)}), 0},
+      {"a-b", Join({kA, kKeypadMinus, kB}), 0},  // "-" is the keypad's key on every layout
+      {"{ALT-q}", With(false, true, Tap('Q', 0x10)), 0},
+      {"a@b", Join({kA, kB}), 1},
+      {"x\\y", Join({kX, kY}), 1},
+      {"{@}", {}, 1},
+      {"a}b", Join({kA, kB}), 1},
+      {"a{b", Join({kA, kB}), 2},  // unclosed, and then the brace cannot be typed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    SimWorld world;
+    world.keyboard.SetLayout(sim::KeyboardLayout::kGerman);
+    KeysSenden(world.module(), c.keys);
+    EXPECT_EQ(world.keyboard.events(), c.events);
+    EXPECT_EQ(world.host.reports().size(), c.reports);
+  }
+}
+
+// Where OemKeyScan does give the scan code of a right-Alt character, the character's key is sent with
+// Alt only, Ctrl being dropped; in a group without either.
+TEST(KeysSenden, OnTheGermanLayoutAltGrCharactersWithAScanCodeAreSentWithAlt) {
+  struct Case {
+    std::string keys;
+    Events events;
+    std::size_t reports;
+  };
+  const Events kQ = Tap('Q', 0x10), kBackslashKey = Tap(0xDB, 0x0C);
+  const Case cases[] = {
+      {"a@b", Join({kA, With(false, true, kQ), kB}), 0},
+      {"\\", With(false, true, kBackslashKey), 0},
+      {"{@}", kQ, 0},
+      {"{S-ALT-\\}", With(true, true, kBackslashKey), 0},
+      {"a{b", Join({kA, With(false, true, Tap(0x37, 0x08)), kB}), 1},  // unclosed: the brace is typed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    SimWorld world;
+    world.keyboard.SetLayout(sim::KeyboardLayout::kGerman);
+    world.keyboard.oemKeyScanTypesCtrlAlt = true;
+    KeysSenden(world.module(), c.keys);
+    EXPECT_EQ(world.keyboard.events(), c.events);
+    EXPECT_EQ(world.host.reports().size(), c.reports);
   }
 }
 

@@ -2,7 +2,6 @@
 // A line with two machines, a host window and one control, and a definitions file written per test.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,22 +11,14 @@
 #include "backends/sim/sim_world.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/mglobal.h"
+#include "tests/support/temp_folder.h"
 
 namespace ovrelt::fixture {
 
-inline std::filesystem::path FreshFileArea() {
-  static std::atomic<int> n{0};
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("ovrelt_external_") + (info ? info->name() : "x") + "_" + std::to_string(n++);
-  auto dir = std::filesystem::path(::testing::TempDir()) / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "MaterialChange");
-  return dir;
-}
-
 struct Line {
   // `definitions` is the text of MaterialChange/MaterialChange.dat.
-  explicit Line(const std::string& definitions) : dir(FreshFileArea()), world(dir) {
+  explicit Line(const std::string& definitions) : dir(area.path()), world(dir) {
+    std::filesystem::create_directories(dir / "MaterialChange");
     std::ofstream(dir / "MaterialChange" / "MaterialChange.dat") << definitions;
     world.variables.Set(kVarAufloesung, Integer{1280});
     world.variables.Set(kVarArabisch, false);
@@ -35,11 +26,7 @@ struct Line {
     world.variables.Set("parameter<.maschinenbez_1>", "M1");
     world.variables.Set("parameter<.maschinenbez_2>", "M2");
   }
-  ~Line() {
-    s.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  ~Line() { s.reset(); }
 
   // The host opens its window and makes it active before it creates the control.
   Schrittleiste& Create() {
@@ -60,11 +47,21 @@ struct Line {
   }
 
   sim::SimKeyButton& funk() { return panel->key("SchrittFunkKey"); }
+  // Nothing is left open: the control's end looks for no window to close or put back. Ends the control.
+  void ExpectNothingLeftToClose() {
+    const std::size_t mark = world.trace.Mark();
+    const auto walks = world.desktop.getWindowCalls();
+    s->UserControl_Terminate();
+    EXPECT_EQ(world.desktop.getWindowCalls(), walks) << "the control's end looked for a window";
+    EXPECT_EQ(world.trace.Count("postMessage", mark), 0u);
+    EXPECT_EQ(world.trace.Count("setWindowPos", mark), 0u);
+  }
   const std::vector<Integer>& statuses() const { return world.statuses.codes; }
   std::vector<sim::TraceEvent> Of(const std::string& ev, std::size_t since = 0) const {
     return world.trace.Of(ev, since);
   }
 
+  testsupport::TempFolder area{"ovrelt-external"};
   std::filesystem::path dir;
   sim::SimWorld world;
   Long host = 0;

@@ -36,10 +36,9 @@ void ExpectSecretNowhere(const Line& line) {
     EXPECT_EQ(e.fields.dump().find(kSecret), std::string::npos) << e.ev;
     EXPECT_EQ(e.fields.dump().find("operator"), std::string::npos) << e.ev;
   }
-  for (const auto& r : line.world.host.reports()) {
-    EXPECT_EQ(r.description.find(kSecret), std::string::npos);
-    EXPECT_EQ(r.text.find(kSecret), std::string::npos);
-  }
+  for (const auto& r : line.world.host.reports())
+    for (const std::string* field : {&r.description, &r.source, &r.text})
+      EXPECT_EQ(field->find(kSecret), std::string::npos) << *field;
 }
 
 TEST(ExternOeffnenRemote, WaitsForTheConnectionThenTypesTheLoginIntoIt) {

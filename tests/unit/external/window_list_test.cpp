@@ -58,6 +58,44 @@ TEST(FensterEinlesen, StopsAtTheListsCapacityAndReportsTheOverflowOnce) {
   EXPECT_EQ(world.host.reports()[0].text, "###U:### ###B:false### ###F:0###FensterEinlesen");
 }
 
+TEST(FensterEinlesen, AWalkThatRunsInACircleEnds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> below;  // titles below the host, nearest first; the last leads back to `backTo`
+    std::size_t backTo;
+    std::vector<std::string> listed;  // the first entries of the list
+    Integer count;
+    std::size_t reports;
+  };
+  const Case cases[] = {
+      // A window that is its own successor is listed once.
+      {"window after itself", {"A"}, 0, {"A", "TOP"}, 2, 0},
+      // Untitled windows in a circle add nothing; the walk gives up and the other side is still read.
+      {"untitled circle", {"", ""}, 0, {"TOP"}, 1, 0},
+      // Titled windows in a circle fill the list, which then ends the walk with its overflow report.
+      {"titled circle", {"A", "B"}, 0, {"A", "B", "A", "B"}, kFensterListeGroesse, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWorld world;
+    std::vector<Long> below;
+    for (auto it = c.below.rbegin(); it != c.below.rend(); ++it) below.insert(below.begin(), Open(world, *it));
+    Long host = world.OpenHostWindow();
+    Open(world, "Top");
+    world.desktop.LinkNext(below.back(), below[c.backTo]);
+    Module& m = world.module();
+    FensterEinlesen(m, host);
+    const auto titles = Titles(m);
+    ASSERT_GE(titles.size(), c.listed.size());
+    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + static_cast<std::ptrdiff_t>(c.listed.size())),
+              c.listed);
+    EXPECT_EQ(m.FensterAnzahl, c.count);
+    EXPECT_EQ(world.host.reports().size(), c.reports);
+    // The guard ends a circle within its limit of steps, long before the desktop would end it.
+    EXPECT_LT(world.desktop.getWindowCalls(), 2u * 65536u + 10u);
+  }
+}
+
 TEST(SucheWindow, PatternsFitByTheirKindIgnoringCase) {
   SimWorld world;
   Long host = world.OpenHostWindow();

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "backends/render/gif_image.h"
+#include "tests/support/temp_folder.h"
 #include "tools/pictures/palette.h"
 
 namespace ovrelt::pictures {
@@ -49,8 +50,8 @@ TEST(PictureSet, NamesAndSizesFollowTheResolution) {
 }
 
 TEST(PictureSet, WrittenFilesDecodeAreVisibleAndAreTheSameOnEveryRun) {
-  const std::filesystem::path base = std::filesystem::path(::testing::TempDir()) / "ovrelt_pictures";
-  std::filesystem::remove_all(base);
+  const testsupport::TempFolder folder("ovrelt-pictures");
+  const std::filesystem::path& base = folder.path();
   const auto set = PictureSet();
   for (const char* run : {"a", "b"}) {
     for (const auto& p : set) {
@@ -76,7 +77,6 @@ TEST(PictureSet, WrittenFilesDecodeAreVisibleAndAreTheSameOnEveryRun) {
       EXPECT_LT(opaque, img->argb.size()) << p.name;
     }
   }
-  std::filesystem::remove_all(base);
 }
 
 TEST(Quantise, ThinCoverageIsTransparentAndColoursSnapToThePalette) {

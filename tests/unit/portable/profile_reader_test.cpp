@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace ovrelt::portable {
 namespace {
 
@@ -18,38 +20,21 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kBuffer = 255;
 const std::string kBlanks(255, ' ');
 
-// A fresh folder per test, so tests can run in parallel and leave nothing behind.
-class TempFolder {
+// Profile files in a fresh folder per test, so tests and runs in parallel never share one.
+class ProfileFiles {
  public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("ovrelt_profile_") + info->test_suite_name() + "_" + info->name() + "_" +
-                       std::to_string(std::random_device{}());
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path_ = fs::temp_directory_path() / name;
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
   std::string write(const std::string& name, const std::string& bytes) const {
-    const fs::path file = path_ / name;
+    const fs::path file = folder_ / name;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     EXPECT_TRUE(out.good()) << file;
     return file.string();
   }
-  std::string path(const std::string& name) const { return (path_ / name).string(); }
+  std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
  private:
-  fs::path path_;
+  testsupport::TempFolder folder_{"ovrelt-profile"};
 };
 
 std::string utf16(const std::u16string& text, bool bigEndian) {
@@ -179,7 +164,7 @@ const StringCase kStringCases[] = {
 
 class ProfileStringCase : public ::testing::TestWithParam<StringCase> {
  protected:
-  TempFolder folder_;
+  ProfileFiles folder_;
 };
 
 TEST_P(ProfileStringCase, ReadsAsWindowsDoes) {
@@ -231,7 +216,7 @@ const IntCase kIntCases[] = {
 
 class ProfileIntCase : public ::testing::TestWithParam<IntCase> {
  protected:
-  TempFolder folder_;
+  ProfileFiles folder_;
 };
 
 TEST_P(ProfileIntCase, ReadsAsWindowsDoes) {
@@ -245,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ProfileIntCase, ::testing::ValuesIn(kIntCases),
 
 class ProfileFile : public ::testing::Test {
  protected:
-  TempFolder folder_;
+  ProfileFiles folder_;
 };
 
 TEST_F(ProfileFile, MissingOrUnreadableFileGivesDefaults) {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "backends/render/gif_writer.h"
+#include "tests/support/temp_folder.h"
 #include "tests/unit/render/gif_test_builder.h"
 
 namespace ovrelt::render {
@@ -23,9 +23,11 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
 std::uint32_t At(const RgbaImage& img, int x, int y) { return img.argb[static_cast<std::size_t>(y * img.width + x)]; }
 
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::path(::testing::TempDir()) / ("ovrelt_gif_" + name)).string();
-}
+// Each test that writes files gets a folder of its own.
+struct GifFolder {
+  testsupport::TempFolder folder{"ovrelt-gif"};
+  std::string operator()(const std::string& name) const { return (folder / name).string(); }
+};
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,7 +41,8 @@ TEST(GifWriteDecode, RoundTripKeepsColoursAndMakesTransparentIndexAlphaZero) {
   std::vector<std::uint8_t> indexes;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) indexes.push_back(static_cast<std::uint8_t>((x + 2 * y) % 5));
-  const std::string path = TempPath("roundtrip.gif");
+  const GifFolder temp;
+  const std::string path = temp("roundtrip.gif");
   std::string error;
   ASSERT_TRUE(WriteGif(path, w, h, indexes, palette, 0, &error)) << error;
 
@@ -62,7 +65,6 @@ TEST(GifWriteDecode, RoundTripKeepsColoursAndMakesTransparentIndexAlphaZero) {
   const auto opaque = DecodeGifBytes(ReadAll(path), &error);
   ASSERT_TRUE(opaque) << error;
   EXPECT_EQ(At(*opaque, 0, 0), 0xFF010203u);
-  std::remove(path.c_str());
 }
 
 TEST(GifWriteDecode, LargerPictureWithFullPaletteSurvivesLzwTableGrowth) {
@@ -77,7 +79,8 @@ TEST(GifWriteDecode, LargerPictureWithFullPaletteSurvivesLzwTableGrowth) {
     seed = seed * 1103515245u + 12345u;
     indexes.push_back(static_cast<std::uint8_t>((seed >> 16) % (i % 3 == 0 ? 256 : 4)));
   }
-  const std::string path = TempPath("large.gif");
+  const GifFolder temp;
+  const std::string path = temp("large.gif");
   std::string error;
   ASSERT_TRUE(WriteGif(path, w, h, indexes, palette, -1, &error)) << error;
   const auto img = DecodeGifFile(path, &error);
@@ -88,12 +91,11 @@ TEST(GifWriteDecode, LargerPictureWithFullPaletteSurvivesLzwTableGrowth) {
               0xFF000000u | (std::uint32_t{c[0]} << 16) | (std::uint32_t{c[1]} << 8) | c[2])
         << "pixel " << i;
   }
-  std::remove(path.c_str());
 }
 
 TEST(GifWriter, RefusesBadArgumentsAndLeavesNoFile) {
-  const std::string path = TempPath("refused.gif");
-  std::remove(path.c_str());
+  const GifFolder temp;
+  const std::string path = temp("refused.gif");
   const std::vector<std::array<std::uint8_t, 3>> two = {{0, 0, 0}, {255, 255, 255}};
   struct Case {
     const char* name;
@@ -278,13 +280,14 @@ TEST(GifDecode, MalformedFilesFailWithAReason) {
 }
 
 TEST(GifDecode, FileErrorsAreFailures) {
+  const GifFolder temp;
   std::string error;
-  EXPECT_FALSE(DecodeGifFile(TempPath("does-not-exist.gif"), &error));
+  EXPECT_FALSE(DecodeGifFile(temp("does-not-exist.gif"), &error));
   EXPECT_FALSE(error.empty());
   error.clear();
-  EXPECT_FALSE(DecodeGifFile(::testing::TempDir(), &error));  // a folder
+  EXPECT_FALSE(DecodeGifFile(temp.folder.path().string(), &error));  // a folder
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(DecodeGifFile(TempPath("does-not-exist.gif")));  // no error out-parameter
+  EXPECT_FALSE(DecodeGifFile(temp("does-not-exist.gif")));  // no error out-parameter
 }
 
 }  // namespace

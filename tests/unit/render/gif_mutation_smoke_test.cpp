@@ -2,13 +2,13 @@
 // result; its real catch comes under the address sanitizer, where any out-of-bounds access aborts.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "backends/render/gif_image.h"
 #include "backends/render/gif_writer.h"
+#include "tests/support/temp_folder.h"
 #include "tests/unit/render/gif_test_builder.h"
 
 namespace ovrelt::render {
@@ -22,13 +22,12 @@ std::vector<std::uint8_t> WrittenSeed() {
   std::vector<std::uint8_t> indexes;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) indexes.push_back(static_cast<std::uint8_t>(((x / 3) ^ (y / 2)) % 16));
-  const std::string path = (std::filesystem::path(::testing::TempDir()) / "ovrelt_gif_mutation_seed.gif").string();
+  const testsupport::TempFolder folder("ovrelt-gif-seed");
+  const std::string path = (folder / "seed.gif").string();
   std::string error;
   EXPECT_TRUE(WriteGif(path, w, h, indexes, palette, 3, &error)) << error;
   std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::remove(path.c_str());
-  return bytes;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::uint8_t> BuiltSeed() {

@@ -3,20 +3,28 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <ostream>
 
 #include "backends/sim/sim_world.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/mglobal.h"
+#include "tests/support/temp_folder.h"
 
 namespace ovrelt::render {
 namespace {
 
 struct Pixel {
   int r, g, b, a;
+  bool operator==(const Pixel&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+  return out << "rgba(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
 
 class Png {
  public:
@@ -64,13 +72,13 @@ class PanelRender : public ::testing::Test {
     world.OpenHostWindow();
     panel = world.NewPanel();
     s = std::make_unique<Schrittleiste>(world.module(), *panel);
-    png = (std::filesystem::temp_directory_path() / ("panel-" + std::to_string(::getpid()) + ".png")).string();
+    png = (folder / "panel.png").string();
   }
-  ~PanelRender() override { std::filesystem::remove(png); }
 
   sim::SimWorld world;
   std::unique_ptr<sim::SimPanelFactory> panel;
   std::unique_ptr<Schrittleiste> s;
+  testsupport::TempFolder folder{"ovrelt-render"};
   std::string png;
 };
 
@@ -105,13 +113,91 @@ TEST_F(PanelRender, TheTypicalStepIsYellowWithItsSymbolsKeyAndText) {
   EXPECT_GT(image.Foreign(kx + 10, ky + 10, kx + 80, ky + 80, kYellow), 100) << "OK picture drawn";
 }
 
+TEST_F(PanelRender, SeparatorsBevelsAndThePressedKeysPictureAreDrawnWherePixelsSayTheyAre) {
+  s->SchrittAm = 2003;
+  s->HandEin = 0x111;
+  s->SchritteAnzeigen();
+  auto& ok = panel->key("SchrittOkKey");
+  auto draw = [&](Boolean down) {
+    ok.drawn.unten = down;
+    std::string error;
+    EXPECT_TRUE(RenderPanelPng(*panel, 15, png, &error)) << error;
+    return std::make_unique<Png>(png);
+  };
+  const auto up = draw(False);
+  const auto pressed = draw(True);
+  ASSERT_TRUE(up->ok() && pressed->ok());
+
+  // Both separators, one pixel wide in their light grey, from top to bottom, with the background beside them.
+  constexpr Pixel kSeparator{0xDF, 0xDF, 0xDF, 255};
+  for (int x : {2025 / 15, 6540 / 15})
+    for (int y : {0, 50, 103}) {
+      SCOPED_TRACE(testing::Message() << "separator at x=" << x << " y=" << y);
+      EXPECT_EQ(up->at(x, y), kSeparator);
+      EXPECT_NE(up->at(x - 1, y), kSeparator);
+      EXPECT_NE(up->at(x + 1, y), kSeparator);
+    }
+  // The control's background right of the OK key.
+  EXPECT_EQ(up->at(up->width() - 2, 50), kYellow);
+
+  // Bevels: light top and left, dark bottom and right; swapped while pressed; the black outline around.
+  constexpr Pixel kLight{255, 255, 255, 255}, kDark{0x80, 0x80, 0x80, 255}, kBlack{0, 0, 0, 255};
+  const int kx = 17700 / 15, ky = 105 / 15, k = 1350 / 15;
+  struct Probe {
+    int x, y;
+    bool lightWhenUp;
+  };
+  for (const Probe p : {Probe{kx + k / 2, ky + 1, true}, Probe{kx + 1, ky + k / 2, true},
+                        Probe{kx + k / 2, ky + k - 2, false}, Probe{kx + k - 2, ky + k / 2, false}}) {
+    SCOPED_TRACE(testing::Message() << "bevel at x=" << p.x << " y=" << p.y);
+    EXPECT_EQ(up->at(p.x, p.y), p.lightWhenUp ? kLight : kDark);
+    EXPECT_EQ(pressed->at(p.x, p.y), p.lightWhenUp ? kDark : kLight);
+  }
+  EXPECT_EQ(up->at(kx, ky + k / 2), kBlack);
+  EXPECT_EQ(up->at(kx + k - 1, ky + k / 2), kBlack);
+
+  // The picture on a pressed key moves two pixels right and down.
+  auto box = [&](const Png& image) {
+    int x0 = k, y0 = k, x1 = -1, y1 = -1;
+    for (int y = ky + 4; y < ky + k - 4; ++y)
+      for (int x = kx + 4; x < kx + k - 4; ++x)
+        if (image.at(x, y) != kYellow) {
+          x0 = std::min(x0, x - kx), y0 = std::min(y0, y - ky);
+          x1 = std::max(x1, x - kx), y1 = std::max(y1, y - ky);
+        }
+    return std::array<int, 4>{x0, y0, x1, y1};
+  };
+  const auto a = box(*up), b = box(*pressed);
+  ASSERT_LT(a[0], a[2]) << "the OK picture is drawn";
+  EXPECT_EQ(b, (std::array<int, 4>{a[0] + 2, a[1] + 2, a[2] + 2, a[3] + 2}));
+}
+
 TEST_F(PanelRender, AHiddenPanelShowsOnlyTheControlsBackground) {
   s->SchrittAm = 0;
   s->SchritteAnzeigen();
+  ASSERT_EQ(panel->surface().backColor, design::kPanelGrey);
   ASSERT_TRUE(RenderPanelPng(*panel, 15, png));
   Png image(png);
-  Pixel grey = image.at(10, 10);
-  EXPECT_EQ(image.Foreign(0, 0, image.width(), image.height(), grey), 0);
+  constexpr Pixel kGrey{0xC0, 0xC0, 0xC0, 255};
+  EXPECT_EQ(image.at(10, 10), kGrey);
+  EXPECT_EQ(image.Foreign(0, 0, image.width(), image.height(), kGrey), 0);
+}
+
+TEST_F(PanelRender, StepTextBreaksWhereThePanelFontSaysTheFirstLineStopsFitting) {
+  // The same metric as the renderer's: the first line fits the area, the next word would not have.
+  const sim::TextMeasure measure = PangoTextMeasure();
+  const Single area = panel->pictureBox("SchrittTextPic").width;
+  for (const std::string text : {"Log in on the terminal and load the new format, then restart the drive",
+                                 "Change the die of the second press and confirm the change with the OK key"}) {
+    SCOPED_TRACE(text);
+    s->SchrittTextAnzeigen(text);
+    const std::string first = panel->textLine(1).text, second = panel->textLine(2).text;
+    ASSERT_FALSE(second.empty()) << "too long for one line in any panel font";
+    EXPECT_EQ(first + " " + second, text);
+    const sim::SimFont& font = panel->surface().font;
+    EXPECT_LE(measure(first, font, 15), area);
+    EXPECT_GT(measure(first + " " + second.substr(0, second.find(' ')), font, 15), area);
+  }
 }
 
 TEST_F(PanelRender, AnUnwritableFileIsAnErrorNotACrash) {

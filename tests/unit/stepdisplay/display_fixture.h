@@ -1,9 +1,7 @@
 #pragma once
 // A line of two machines (M1, M2) with a small file area of real GIFs, and one control on it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +10,7 @@
 #include "backends/sim/sim_world.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/mglobal.h"
+#include "tests/support/temp_folder.h"
 #include "tests/unit/stepdisplay/tiny_gif.h"
 
 namespace ovrelt::fixture {
@@ -29,18 +28,9 @@ inline std::string AckWord(const std::string& designation) {
   return "Ch1." + designation + "_T_zyk_allge<.m" + designation + "_mw_visubits>";
 }
 
-inline std::filesystem::path FreshFileArea() {
-  static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("stepdisplay-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 class Line {
  public:
-  explicit Line(Integer aufloesung = 1280) : root(FreshFileArea()), world(root) {
+  explicit Line(Integer aufloesung = 1280) : root(area.path()), world(root) {
     R = std::to_string(aufloesung);
     const std::string kinds = "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste";
     Gif("Standard\\Empty.gif", kKeyFace);
@@ -70,11 +60,7 @@ class Line {
     panel = world.NewPanel();
     s = std::make_unique<Schrittleiste>(world.module(), *panel);
   }
-  ~Line() {
-    s.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
+  ~Line() { s.reset(); }
 
   // `name` is project-relative with backslashes, as the control asks for it.
   std::filesystem::path Path(std::string name) const {
@@ -103,6 +89,7 @@ class Line {
   Single tpp() { return world.screen.twipsPerPixel; }
   const std::vector<sim::ErrorReport>& reports() { return world.host.reports(); }
 
+  testsupport::TempFolder area{"ovrelt-stepdisplay"};
   std::filesystem::path root;
   sim::SimWorld world;
   std::string R;

@@ -56,12 +56,21 @@ TEST(TastenLayoutUndFarbe, OffersKeysPlacesThemAndColoursThePanel) {
 }
 
 TEST(TastenLayoutUndFarbe, ScaledGapsAreSnappedToWholePixels) {
-  Line line(1024);  // 45 x 0.8 = 36 twips, snapped to 30
-  auto& ok = line.ok();
-  line.Pass(1001, 0x300);
-  EXPECT_FLOAT_EQ(line.funk().left, ok.left - line.funk().width - 30);
-  auto& text = line.panel->pictureBox("SchrittTextPic");
-  EXPECT_FLOAT_EQ(text.left + text.width, line.funk().left - 30);
+  struct Case {
+    Integer aufloesung;
+    Single gap;
+  };
+  // 45 x 0.8 = 36 twips, snapped to 30; 45 x 0.625 = 28.125, snapped to 15.
+  for (const Case c : {Case{1024, 30}, Case{800, 15}}) {
+    SCOPED_TRACE(c.aufloesung);
+    Line line(c.aufloesung);
+    auto& ok = line.ok();
+    line.Pass(1001, 0x300);
+    EXPECT_FLOAT_EQ(line.funk().left, ok.left - line.funk().width - c.gap);
+    auto& text = line.panel->pictureBox("SchrittTextPic");
+    EXPECT_FLOAT_EQ(text.left + text.width, line.funk().left - c.gap);
+    EXPECT_TRUE(line.reports().empty());
+  }
 }
 
 TEST(TastenLayoutUndFarbe, GreyAgainWhenNothingIsOffered) {
