@@ -130,13 +130,14 @@ HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WOR
     if (!params) params = &none;
     if (params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;
     if (params->cNamedArgs > 0 && !params->rgdispidNamedArgs) return E_INVALIDARG;
+    // A read of a write-only property is no member at all, whatever it passes.
+    const WORD wanted = shape->propertyPut ? (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF) : DISPATCH_METHOD;
+    if (!(flags & wanted)) return DISP_E_MEMBERNOTFOUND;
     // Counted here: the system's dispatcher may accept surplus arguments silently.
     if (params->cArgs != shape->arguments) return DISP_E_BADPARAMCOUNT;
     if (shape->propertyPut) {
-      if (!(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) return DISP_E_MEMBERNOTFOUND;
       if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTOPTIONAL;
     } else {
-      if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
       if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
     }
     std::vector<VARIANT> args(params->cArgs);
