@@ -14,17 +14,18 @@ struct MemberShape {
   DISPID id;
   UINT arguments;
   bool propertyPut;
+  VARTYPE type;  // of the by-reference parameter
 };
 
 // The interface's members with the number of arguments each takes.
 constexpr std::array<MemberShape, 7> kMembers{{
-    {0x68030003, 1, true},   // start
-    {0x68030002, 1, true},   // AktuelleMaschine
-    {0x68030001, 1, true},   // BackColor
-    {0x68030000, 1, true},   // HandOkErlaubt
-    {0x60030007, 0, false},  // WerteLesen
-    {0x6003000B, 1, false},  // SchrittTextAnzeigen
-    {0x6803000C, 1, true},   // KopfzeileGedrueckt
+    {0x68030003, 1, true, VT_BOOL},      // start
+    {0x68030002, 1, true, VT_I2},        // AktuelleMaschine
+    {0x68030001, 1, true, VT_I4},        // BackColor
+    {0x68030000, 1, true, VT_BOOL},      // HandOkErlaubt
+    {0x60030007, 0, false, VT_EMPTY},    // WerteLesen
+    {0x6003000B, 1, false, VT_BSTR},     // SchrittTextAnzeigen
+    {0x6803000C, 1, true, VT_BOOL},      // KopfzeileGedrueckt
 }};
 
 const MemberShape* ShapeOf(DISPID id) {
@@ -33,19 +34,29 @@ const MemberShape* ShapeOf(DISPID id) {
 }
 
 // Script clients pass their variables as a reference to a VARIANT. The typed by-reference parameters want
-// a reference to the value itself: point at the value inside the caller's VARIANT, so the member sees it
-// and the caller's variable sees a change.
-VARIANT Unwrapped(const VARIANT& arg) {
-  if (V_VT(&arg) != (VT_VARIANT | VT_BYREF) || !V_VARIANTREF(&arg)) return arg;
+// a reference to a value of their own type: point at the value inside the caller's VARIANT when it has
+// that type, so the member sees it and the caller's variable sees a change; otherwise convert it into
+// `scratch`, as the dispatcher converts a value passed by value (the members only read their value, so
+// nothing is copied back). A value that does not convert fails as it would by value.
+HRESULT Unwrapped(const VARIANT& arg, VARTYPE type, VARIANT& out, VARIANT& scratch) {
+  out = arg;
+  if (V_VT(&arg) != (VT_VARIANT | VT_BYREF) || !V_VARIANTREF(&arg)) return S_OK;
   VARIANT* inner = V_VARIANTREF(&arg);
-  VARIANT out;
-  VariantInit(&out);
   const VARTYPE vt = V_VT(inner);
-  if (vt & VT_BYREF) return *inner;
-  if (vt == VT_EMPTY || vt == VT_NULL || vt == VT_VARIANT || vt == VT_DISPATCH || vt == VT_UNKNOWN) return *inner;
-  V_VT(&out) = static_cast<VARTYPE>(vt | VT_BYREF);
-  V_BYREF(&out) = &V_UI1(inner);
-  return out;
+  VariantInit(&out);
+  if (vt == (type | VT_BYREF)) {
+    out = *inner;
+    return S_OK;
+  }
+  VARIANT* value = inner;
+  if (vt != type) {
+    HRESULT hr = VariantChangeType(&scratch, inner, 0, type);
+    if (FAILED(hr)) return hr;
+    value = &scratch;
+  }
+  V_VT(&out) = static_cast<VARTYPE>(type | VT_BYREF);
+  V_BYREF(&out) = &V_UI1(value);
+  return S_OK;
 }
 
 void FillException(EXCEPINFO* info, const RuntimeError& e, HRESULT hr) {
@@ -119,17 +130,32 @@ HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WOR
     if (!params) params = &none;
     if (params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;
     if (params->cNamedArgs > 0 && !params->rgdispidNamedArgs) return E_INVALIDARG;
+    // A read of a write-only property is no member at all, whatever it passes.
+    const WORD wanted = shape->propertyPut ? (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF) : DISPATCH_METHOD;
+    if (!(flags & wanted)) return DISP_E_MEMBERNOTFOUND;
     // Counted here: the system's dispatcher may accept surplus arguments silently.
     if (params->cArgs != shape->arguments) return DISP_E_BADPARAMCOUNT;
     if (shape->propertyPut) {
-      if (!(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) return DISP_E_MEMBERNOTFOUND;
       if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTOPTIONAL;
     } else {
-      if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
       if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
     }
-    std::vector<VARIANT> args(params->rgvarg, params->rgvarg + params->cArgs);
-    for (VARIANT& a : args) a = Unwrapped(a);
+    std::vector<VARIANT> args(params->cArgs);
+    std::vector<VARIANT> scratch(params->cArgs);
+    for (VARIANT& v : scratch) VariantInit(&v);
+    struct Clear {
+      std::vector<VARIANT>& v;
+      ~Clear() {
+        for (VARIANT& x : v) VariantClear(&x);
+      }
+    } clear{scratch};
+    for (UINT i = 0; i < params->cArgs; ++i) {
+      HRESULT hr = Unwrapped(params->rgvarg[i], shape->type, args[i], scratch[i]);
+      if (FAILED(hr)) {
+        if (argErr) *argErr = i;
+        return hr;
+      }
+    }
     DISPPARAMS call = *params;
     call.rgvarg = args.empty() ? nullptr : args.data();
 
