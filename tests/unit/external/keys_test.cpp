@@ -95,14 +95,64 @@ TEST(KeysSenden, MalformedGroupsTerminateAndAreReported) {
 
 TEST(KeysSenden, CharactersWithoutAKeyAreSkippedAndReportedWithoutNamingThem) {
   SimWorld world;
-  // "€" has an ANSI code but no key on this layout; "ü" has neither key here; U+4E2D has no ANSI form.
-  const std::string secret = "a\xE2\x82\xAC" "b\xC3\xBC\xE4\xB8\xAD" "{\xC3\xBC}";
+  // "€" has an ANSI code but no key on this layout; "ü" has neither key here; U+4E2D has no ANSI form;
+  // a byte that is no UTF-8 is no character at all.
+  const std::string secret = "a\xE2\x82\xAC" "b\xC3\xBC\xE4\xB8\xAD" "{\xC3\xBC}\xFF";
   KeysSenden(world.module(), secret);
   EXPECT_EQ(world.keyboard.events(), Join({kA, kB}));
-  ASSERT_EQ(world.host.reports().size(), 4u);
-  for (const auto& r : world.host.reports()) {
-    EXPECT_EQ(r.description, "Character cannot be typed on this keyboard layout");
+  const std::vector<std::string> expected = {
+      "Character cannot be typed on this keyboard layout", "Character cannot be typed on this keyboard layout",
+      "Character has no form in the ANSI code page", "Character cannot be typed on this keyboard layout",
+      "Character cannot be typed on this keyboard layout"};
+  ASSERT_EQ(world.host.reports().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& r = world.host.reports()[i];
+    EXPECT_EQ(r.description, expected[i]);
     EXPECT_EQ(r.text, "###U:### ###B:false### ###F:0###KeysSenden");
+    for (const std::string& field : {r.description, r.source, r.text})
+      for (const char* c : {"\xE2\x82\xAC", "\xC3\xBC", "\xE4\xB8\xAD"}) EXPECT_EQ(field.find(c), std::string::npos);
+  }
+}
+
+// The login is typed in the panel's ANSI code page: the same character is another byte, or none, on
+// another code page. The keys are those of the national layouts (Czech, Arabic 101) for these bytes.
+TEST(KeysSenden, CharactersAreLookedUpInThePanelsCodePage) {
+  struct Case {
+    int codePage;
+    std::string keys;
+    Events events;
+    std::size_t reports;
+  };
+  const Events kC = Tap(0x34, 0x05), kR = Tap(0x35, 0x06);  // "č", "ř" on the Czech layout (0xE8, 0xF8 in 1250)
+  const Events kSheen = Tap(0x41, 0x1E), kSeen = Tap(0x53, 0x1F);  // on the Arabic layout (0xD4, 0xD3 in 1256)
+  const std::string cr = "\xC4\x8D\xC5\x99", sheenSeen = "\xD8\xB4\xD8\xB3";
+  const Case cases[] = {
+      {1250, "a" + cr, Join({kA, kC, kR}), 0},
+      {1250, "{S-" + cr.substr(0, 2) + "}", With(true, false, kC), 0},
+      {1250, sheenSeen, {}, 2},  // Arabic has no form in Central European
+      {1256, sheenSeen + "-a", Join({kSheen, kSeen, kKeypadMinus, kA}), 0},
+      {1256, cr, {}, 2},
+      {1252, cr, {}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.codePage << " " << c.keys);
+    SimWorld world;
+    world.text.SetCodePage(c.codePage);
+    // The same keys carry these bytes on every layout here, so only the code page decides what is typed.
+    world.keyboard.AddLayoutKey(0xE8, 0x34, 0x05);
+    world.keyboard.AddLayoutKey(0xF8, 0x35, 0x06);
+    world.keyboard.AddLayoutKey(0xD4, 0x41, 0x1E);
+    world.keyboard.AddLayoutKey(0xD3, 0x53, 0x1F);
+    KeysSenden(world.module(), c.keys);
+    EXPECT_EQ(world.keyboard.events(), c.events);
+    ASSERT_EQ(world.host.reports().size(), c.reports);
+    for (const auto& r : world.host.reports()) {
+      EXPECT_EQ(r.description, "Character has no form in the ANSI code page");
+      for (const std::string& field : {r.description, r.source, r.text}) {
+        EXPECT_EQ(field.find(cr.substr(0, 2)), std::string::npos);
+        EXPECT_EQ(field.find(sheenSeen.substr(0, 2)), std::string::npos);
+      }
+    }
   }
 }
 
