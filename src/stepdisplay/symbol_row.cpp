@@ -28,8 +28,8 @@ constexpr long kSymbole = 5;
 
 }  // namespace
 
-void Schrittleiste::SchrittSymbolZeile() {
-  ErrorScope on{module_, "SchritteAnzeigen"};
+// Phase of SchritteAnzeigen, under its scope.
+void Schrittleiste::SchrittSymbolZeile(ErrorScope& on) {
   Module& m = module_;
   const std::string& R = m.AufloesungText;
 
