@@ -66,7 +66,8 @@ void Schrittleiste::SchrittSymbolZeile(ErrorScope& on) {
       on.step([&] {
         p.SchrittHandSym(i).SetTop((p.SchrittHandPic->Height() - p.SchrittHandSym(i).Height()) / 2);
       });
-      on.step([&] { total = AddInteger(total, CInt(static_cast<double>(p.SchrittHandSym(i).Width()))); });
+      // The running sum is rounded, not each width: half-twip widths must not add up their roundings.
+      on.step([&] { total = CInt(static_cast<double>(static_cast<Single>(total) + p.SchrittHandSym(i).Width())); });
     }
     Integer gap = 0;
     on.step([&] { gap = abstand(); });
