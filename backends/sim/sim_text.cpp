@@ -70,6 +70,11 @@ std::string SimText::UpperCase(const std::string& utf8) {
   const char* p = utf8.data();
   const char* end = p + utf8.size();
   while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {  // the common case, without a table look-up
+      out.push_back(*p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 'a' + 'A') : *p);
+      ++p;
+      continue;
+    }
     const gunichar c = g_utf8_get_char_validated(p, end - p);
     if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
       out.push_back(*p++);  // not UTF-8: the byte stays as it is
