@@ -48,13 +48,19 @@ std::string NaechstesZeichen(std::string& text) {
   return zeichen;
 }
 
-// The character in the panel's ANSI code page. The conversion fails for a character the code page lacks;
-// one that takes two bytes there has no key of its own either.
-unsigned char AnsiZeichen(TextConversion& text, const std::string& zeichen) {
+// A character as the two key look-ups take it: VkKeyScanA its code in the ANSI code page, OemKeyScan its
+// code in the OEM code page. A conversion fails for a character the code page lacks; one that takes two
+// bytes there has no key of its own either.
+struct Zeichen {
+  unsigned char ansi = 0, oem = 0;
+};
+
+Zeichen TastenZeichen(TextConversion& text, const std::string& zeichen) {
   if (zeichen.empty()) throw RuntimeError(err::kIllegalCall, kKeinZeichen);
   const std::string ansi = text.ToAnsi(zeichen);
-  if (ansi.size() != 1) throw RuntimeError(err::kIllegalCall, kKeinZeichen);
-  return static_cast<unsigned char>(ansi[0]);
+  const std::string oem = text.ToOem(zeichen);
+  if (ansi.size() != 1 || oem.size() != 1) throw RuntimeError(err::kIllegalCall, kKeinZeichen);
+  return {static_cast<unsigned char>(ansi[0]), static_cast<unsigned char>(oem[0])};
 }
 
 bool BeginntMit(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -70,7 +76,7 @@ void KeysSenden(Module& module, const std::string& Keys) {
     bool shift = false;
     bool alt = false;
     std::optional<Taste> taste;
-    std::optional<unsigned char> zeichen;
+    std::optional<Zeichen> zeichen;
     bool gruppe = false;
 
     const std::size_t zu = Rest.find('}', 1);
@@ -79,7 +85,7 @@ void KeysSenden(Module& module, const std::string& Keys) {
       // merely contains a brace is typed as written. Reported once, so the definition gets fixed.
       on.step([] { throw RuntimeError(err::kIllegalCall, kOffeneGruppe); });
       Rest.erase(0, 1);
-      zeichen = '{';
+      zeichen = Zeichen{'{', '{'};
     } else if (Rest[0] == '{') {
       gruppe = true;
       std::string G = Rest.substr(1, zu - 1);
@@ -102,7 +108,7 @@ void KeysSenden(Module& module, const std::string& Keys) {
         continue;
       } else {
         const std::string erstes = NaechstesZeichen(G);
-        on.step([&] { zeichen = AnsiZeichen(text, erstes); });
+        on.step([&] { zeichen = TastenZeichen(text, erstes); });
         if (!zeichen) continue;
       }
     } else if (Rest[0] == '-') {
@@ -110,14 +116,14 @@ void KeysSenden(Module& module, const std::string& Keys) {
       taste = kKeypadMinus;
     } else {
       const std::string naechstes = NaechstesZeichen(Rest);
-      on.step([&] { zeichen = AnsiZeichen(text, naechstes); });
+      on.step([&] { zeichen = TastenZeichen(text, naechstes); });
       if (!zeichen) continue;
     }
 
     if (zeichen) {
       on.step([&] {
-        const Integer vk = kb.VkKeyScanA(static_cast<char>(*zeichen));
-        const Long scan = kb.OemKeyScan(static_cast<Integer>(*zeichen));
+        const Integer vk = kb.VkKeyScanA(static_cast<char>(zeichen->ansi));
+        const Long scan = kb.OemKeyScan(static_cast<Integer>(zeichen->oem));
         if (vk == kKeineTaste || scan == kKeineTaste) throw RuntimeError(err::kIllegalCall, kKeinZeichen);
         // The Ctrl bits are dropped: such characters are typed with Shift and Alt only.
         if (!gruppe) {

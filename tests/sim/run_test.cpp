@@ -211,8 +211,8 @@ TEST(Run, TheLoginIsTypedInTheScenariosCodePage) {
                                 "Ch1.T_zyk_linie<.mw_funktion>": 1}},
         {"at": 0, "set": {"start": true}},
         {"at": 100, "press": "SchrittFunkKey"}]})");
-    // The key that types 0xE8 on a Czech keyboard.
-    line.hooks.configure = [](sim::SimWorld& world) { world.keyboard.AddLayoutKey(0xE8, 0x34, 0x05); };
+    // The key of "č" on a Czech keyboard (ANSI 1250 0xE8, OEM 852 0x9F).
+    line.hooks.configure = [](sim::SimWorld& world) { world.keyboard.AddLayoutChar(0xE8, 0x9F, 0x34, 0x05); };
     ASSERT_EQ(RunCommand((line.dir.path() / "s.json").string(), line.out().string(), line.hooks, line.stdoutText,
                          line.stderrText),
               kExitOk)

@@ -82,6 +82,8 @@ TEST(Scenario, EveryBadScenarioStopsWithOneMessageNamingItsPlaceAndWritesNothing
        "desktop.codePage: expected a Windows code page number, got 70000"},
       {R"({"fileArea": "area", "desktop": {"codePage": 4242}})",
        "desktop.codePage: code page 4242 cannot be converted to here"},
+      {R"({"fileArea": "area", "desktop": {"oemCodePage": 4242}})",
+       "desktop.oemCodePage: code page 4242 cannot be converted to here"},
   };
   for (const auto& c : cases) {
     TempFolder dir;
@@ -150,6 +152,16 @@ TEST(Scenario, ReadsDefaultsAndOrdersEventsByTimeKeepingTheFileOrderOfEqualTimes
   EXPECT_EQ(vars["x"], Variant(1.5));
   EXPECT_EQ(vars["b"], Variant(true));
   EXPECT_EQ(s.codePage, 1252);
+  EXPECT_EQ(s.oemCodePage, 437);
+}
+
+TEST(Scenario, TheOemCodePageCanBeNamedApartFromTheAnsiOne) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.path() / "area");
+  Scenario s = ParseScenario(R"({"fileArea": "area", "desktop": {"oemCodePage": 850, "codePage": 1252}})", "s.json",
+                             dir.path());
+  EXPECT_EQ(s.codePage, 1252);
+  EXPECT_EQ(s.oemCodePage, 850);
 }
 
 TEST(Scenario, EveryHostOperationCanBeMadeToFailAndTheCodePageCanBeNamed) {
@@ -169,6 +181,7 @@ TEST(Scenario, EveryHostOperationCanBeMadeToFailAndTheCodePageCanBeNamed) {
     ]})",
                              "s.json", dir.path());
   EXPECT_EQ(s.codePage, 1256);
+  EXPECT_EQ(s.oemCodePage, 720) << "the OEM code page of an Arabic system";
   std::vector<std::string> ops;
   for (const auto& e : s.events) {
     const auto& f = std::get<FailAction>(e.action).failure;

@@ -212,15 +212,20 @@ class Parser {
     }
   }
 
+  int CodePage(const Json& j, const Path& path) const {
+    const int cp = static_cast<int>(Int(j, path, 1, 65535, "a Windows code page number"));
+    if (!sim::SimText::Known(cp)) Fail(path, "code page " + std::to_string(cp) + " cannot be converted to here");
+    return cp;
+  }
+
   void ParseDesktop(const Json& j, const Path& path, Scenario& s) const {
     Object(j, path);
-    OnlyKeys(j, path, {"windows", "programs", "codePage"});
+    OnlyKeys(j, path, {"windows", "programs", "codePage", "oemCodePage"});
     if (j.contains("codePage")) {
-      const std::int64_t cp = Int(j["codePage"], path / "codePage", 1, 65535, "a Windows code page number");
-      if (!sim::SimText::Known(static_cast<int>(cp)))
-        Fail(path / "codePage", "code page " + std::to_string(cp) + " cannot be converted to here");
-      s.codePage = static_cast<int>(cp);
+      s.codePage = CodePage(j["codePage"], path / "codePage");
+      s.oemCodePage = sim::SimText::PairedOemCodePage(s.codePage);
     }
+    if (j.contains("oemCodePage")) s.oemCodePage = CodePage(j["oemCodePage"], path / "oemCodePage");
     if (j.contains("windows")) {
       const Json& windows = j["windows"];
       if (!windows.is_array()) Expected(path / "windows", "an array", windows);

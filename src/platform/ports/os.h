@@ -124,6 +124,8 @@ class TextConversion : public Port {
   // UTF-8 text to bytes of the ANSI code page; throws RuntimeError for a character the code page cannot
   // represent (the description never contains the character).
   virtual std::string ToAnsi(const std::string& utf8) = 0;
+  // The same for the OEM code page, the one OemKeyScan reads.
+  virtual std::string ToOem(const std::string& utf8) = 0;
 };
 
 // The set of process-wide ports an entry point hands in.
