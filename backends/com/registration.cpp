@@ -163,11 +163,6 @@ HRESULT Unregister(Scope scope) {
     }
     if (KeyIsEmpty(root, key)) RegDeleteKeyW(root, key.c_str());
   }
-  // A fresh user's classes had no CLSID, Interface or TypeLib key before us: leave none behind.
-  for (const wchar_t* top : {L"CLSID", L"Interface", L"TypeLib"}) {
-    const std::wstring key = std::wstring(kClassesRoot) + top;
-    if (KeyIsEmpty(root, key)) RegDeleteKeyW(root, key.c_str());
-  }
   return S_OK;
 }
 

@@ -102,6 +102,8 @@ Integer SimKeyboard::VkKeyScanA(char c) {
   if (c == '\t') return 0x09;
   if (c == '\r') return 0x0D;
   if (c == '\b') return 0x08;
+  for (const auto& e : extraChars_)
+    if (e.ansi == static_cast<unsigned char>(c)) return static_cast<Integer>(e.vk | (e.shifted ? kShift : 0));
   LayoutChar letter{};
   const LayoutChar* k = Find(layout_, static_cast<unsigned char>(c), false, letter);
   if (!k) return -1;
@@ -110,6 +112,8 @@ Integer SimKeyboard::VkKeyScanA(char c) {
 
 Long SimKeyboard::OemKeyScan(Integer oemChar) {
   if (oemChar < 0 || oemChar > 0xFF) return -1;
+  for (const auto& e : extraChars_)
+    if (e.oem == oemChar) return e.scan | (e.shifted ? 0x10000 : 0);
   if (oemChar == '\t') return 0x0F;
   if (oemChar == '\r') return 0x1C;
   if (oemChar == '\b') return 0x0E;

@@ -37,6 +37,11 @@ class SimKeyboard : public KeyboardInput {
   // gives -1; true answers with the scan code and shift state for them too, as an implementation that
   // only looks the character up with VkKeyScan would.
   bool oemKeyScanTypesCtrlAlt = false;
+  // A character of a national layout beyond the built-in ones, by its codes in the panel's ANSI and OEM
+  // code pages, with the key that types it.
+  void AddLayoutChar(unsigned char ansi, unsigned char oem, int vk, int scan, bool shifted = false) {
+    extraChars_.push_back({ansi, oem, vk, scan, shifted});
+  }
 
   // Lock and other keys: toggled (low bit) and held down (high bit).
   void SetKeyState(int vk, bool toggled, bool held) { states_[vk] = {toggled, held}; }
@@ -49,8 +54,14 @@ class SimKeyboard : public KeyboardInput {
     bool toggled = false;
     bool held = false;
   };
+  struct ExtraChar {
+    unsigned char ansi = 0, oem = 0;
+    int vk = 0, scan = 0;
+    bool shifted = false;
+  };
   Trace& trace_;
   KeyboardLayout layout_ = KeyboardLayout::kUs;
+  std::vector<ExtraChar> extraChars_;
   std::map<int, State> states_;
   std::vector<KeyEvent> events_;
 };

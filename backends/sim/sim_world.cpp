@@ -6,8 +6,8 @@ namespace ovrelt::sim {
 SimWorld::SimWorld(std::filesystem::path fileArea) : files(std::move(fileArea)) {}
 
 Platform SimWorld::platform() {
-  return Platform{host,         desktop, processes,  keyboard, profiles, messageBoxes,
-                  clock,        screen,  moduleInfo, pictures, &statuses};
+  return Platform{host,  desktop, processes,  keyboard, profiles, messageBoxes,
+                  clock, screen,  moduleInfo, pictures, text,     &statuses};
 }
 
 Module& SimWorld::module() {

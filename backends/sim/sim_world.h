@@ -13,6 +13,7 @@
 #include "backends/sim/sim_os.h"
 #include "backends/sim/sim_panel.h"
 #include "backends/sim/sim_processes.h"
+#include "backends/sim/sim_text.h"
 #include "backends/sim/trace.h"
 #include "src/platform/module.h"
 
@@ -51,6 +52,7 @@ class SimWorld {
   SimScreen screen;
   SimModuleInfo moduleInfo;
   SimPictureLoader pictures{trace, failures, host, GifHeaderDecoder};
+  SimText text;
   StatusRecorder statuses{trace};
   std::map<std::string, std::string> texts;  // language texts by key
   TextMeasure measure = FixedPitchMeasure;

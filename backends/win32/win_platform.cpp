@@ -34,6 +34,7 @@ struct WinPlatform::Impl {
             .screen = screen,
             .module = moduleInfo,
             .pictures = pictures,
+            .text = text,
         } {}
 
   WinWindows windows;
@@ -44,7 +45,7 @@ struct WinPlatform::Impl {
   WinMessageBoxes messageBoxes;
   WinPump pump;
   WinScreen screen;
-  WinTextConversion text;  // goes into Platform once the core's port carries it
+  WinTextConversion text;
   Platform platform;
 };
 

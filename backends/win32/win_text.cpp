@@ -9,65 +9,48 @@
 namespace ovrelt::win {
 namespace {
 
-std::string WideToAnsi(const std::wstring& wide, DWORD flags, BOOL* usedDefault) {
+std::string WideToCodePage(UINT codePage, const std::wstring& wide, DWORD flags, BOOL* usedDefault) {
   if (wide.empty()) return {};
   const int length = static_cast<int>(wide.size());
-  int n = WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, nullptr, usedDefault);
+  int n = WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, nullptr, usedDefault);
   std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, flags, wide.data(), length, out.data(), n, nullptr, usedDefault);
+  WideCharToMultiByte(codePage, flags, wide.data(), length, out.data(), n, nullptr, usedDefault);
   return out;
 }
 
-std::wstring AnsiToWide(const char* ansi, int length) {
-  if (!ansi || length <= 0) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, ansi, length, nullptr, 0);
+std::wstring CodePageToWide(UINT codePage, const char* text, int length) {
+  if (!text || length <= 0) return {};
+  int n = MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
   std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi, length, out.data(), n);
+  MultiByteToWideChar(codePage, 0, text, length, out.data(), n);
   return out;
 }
 
 // Exact when no default character was needed and the text comes back unchanged (best-fit mappings
-// that slip through the flag are caught by the round trip).
-bool ConvertsExactly(const std::wstring& wide, std::string& ansi) {
+// that slip through the flag are caught by the round trip). The text may be a typed login: the error
+// says neither which character failed nor where.
+std::string ToCodePageExactly(UINT codePage, const char* name, const std::string& utf8) {
+  const std::wstring wide = Widen(utf8);
   BOOL usedDefault = FALSE;
-  ansi = WideToAnsi(wide, WC_NO_BEST_FIT_CHARS, &usedDefault);
-  return !usedDefault && AnsiToWide(ansi.data(), static_cast<int>(ansi.size())) == wide;
-}
-
-[[noreturn]] void RaiseNoAnsiForm(const std::wstring& wide) {
-  // Find the first code point without a form; the message names it by number only, since the
-  // message itself travels through ANSI functions.
-  std::size_t position = 0;
-  for (std::size_t i = 0; i < wide.size(); ++position) {
-    std::size_t units = (IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1])) ? 2 : 1;
-    std::wstring one = wide.substr(i, units);
-    std::string ignored;
-    if (!ConvertsExactly(one, ignored)) {
-      unsigned long cp = units == 2 ? 0x10000ul + ((static_cast<unsigned long>(one[0]) - 0xD800ul) << 10) +
-                                          (static_cast<unsigned long>(one[1]) - 0xDC00ul)
-                                    : static_cast<unsigned long>(one[0]);
-      char text[160];
-      std::snprintf(text, sizeof text, "Character U+%04lX at position %zu has no form in the ANSI code page %u", cp,
-                    position + 1, static_cast<unsigned>(GetACP()));
-      throw RuntimeError(err::kIllegalCall, text, "ToAnsi");
-    }
-    i += units;
+  std::string out = WideToCodePage(codePage, wide, WC_NO_BEST_FIT_CHARS, &usedDefault);
+  if (usedDefault || CodePageToWide(codePage, out.data(), static_cast<int>(out.size())) != wide) {
+    char text[120];
+    std::snprintf(text, sizeof text, "Text has a character with no form in the %s code page %u", name,
+                  static_cast<unsigned>(codePage == CP_OEMCP ? GetOEMCP() : GetACP()));
+    throw RuntimeError(err::kIllegalCall, text, "ToAnsi");
   }
-  throw RuntimeError(err::kIllegalCall, "Text has no form in the ANSI code page", "ToAnsi");
+  return out;
 }
 
 }  // namespace
 
-std::string ToAnsi(const std::string& utf8) {
-  std::wstring wide = Widen(utf8);
-  std::string ansi;
-  if (!ConvertsExactly(wide, ansi)) RaiseNoAnsiForm(wide);
-  return ansi;
+std::string ToAnsi(const std::string& utf8) { return ToCodePageExactly(CP_ACP, "ANSI", utf8); }
+
+std::string ToAnsiLossy(const std::string& utf8) {
+  return WideToCodePage(CP_ACP, Widen(utf8), WC_NO_BEST_FIT_CHARS, nullptr);
 }
 
-std::string ToAnsiLossy(const std::string& utf8) { return WideToAnsi(Widen(utf8), WC_NO_BEST_FIT_CHARS, nullptr); }
-
-std::string FromAnsi(const char* ansi, int length) { return Narrow(AnsiToWide(ansi, length)); }
+std::string FromAnsi(const char* ansi, int length) { return Narrow(CodePageToWide(CP_ACP, ansi, length)); }
 
 // Linguistic casing maps every letter that has an upper-case form (dotless i, final sigma); the default
 // file-system casing leaves some alone.
@@ -85,5 +68,7 @@ std::string WinTextConversion::UpperCase(const std::string& utf8) {
 }
 
 std::string WinTextConversion::ToAnsi(const std::string& utf8) { return win::ToAnsi(utf8); }
+
+std::string WinTextConversion::ToOem(const std::string& utf8) { return ToCodePageExactly(CP_OEMCP, "OEM", utf8); }
 
 }  // namespace ovrelt::win

@@ -5,25 +5,18 @@
 
 #include <string>
 
-#include "src/platform/ports/port.h"
+#include "src/platform/ports/os.h"
 
 namespace ovrelt::win {
-
-// Local form of the core's text-conversion port until that port is on this branch; same members.
-class TextConversion : public Port {
- public:
-  virtual std::string UpperCase(const std::string& utf8) = 0;  // platform case mapping
-  // Throws RuntimeError for a character the ANSI code page lacks; the description never contains it.
-  virtual std::string ToAnsi(const std::string& utf8) = 0;
-};
 
 class WinTextConversion : public TextConversion {
  public:
   std::string UpperCase(const std::string& utf8) override;
   std::string ToAnsi(const std::string& utf8) override;
+  std::string ToOem(const std::string& utf8) override;
 };
 
-// UTF-8 to the ANSI code page, exactly or not at all (RuntimeError naming the code point and position).
+// UTF-8 to the ANSI code page, exactly or not at all (RuntimeError that names no character).
 std::string ToAnsi(const std::string& utf8);
 // UTF-8 to the ANSI code page where showing something beats failing: characters without a form become '?'.
 std::string ToAnsiLossy(const std::string& utf8);

@@ -30,12 +30,22 @@ void Schrittleiste::SchrittFunkKey_MouseUp() {
     on.step([&] { key.SetTasteUnten(True); });
     on.step([&] { key.SetTasteBereit(False); });
     on.step([&] { key.SetNeuzeichnen(True); });
-    ExternÖffnen();
+    on.step([&] { ExternÖffnen(); });
   } else {
     on.step([&] { key.SetTasteUnten(False); });
     on.step([&] { key.SetTasteBereit(False); });
     on.step([&] { key.SetNeuzeichnen(True); });
-    ExternSchliessen();
+    on.step([&] { ExternSchliessen(); });
+  }
+}
+
+void Schrittleiste::RunReportingBack(void (Schrittleiste::*body)(bool& reportedBack), Integer code) {
+  bool reportedBack = false;
+  try {
+    (this->*body)(reportedBack);
+  } catch (const ReportFailure&) {
+    if (!reportedBack && Beenden == False) FunktionAusgeführt(code);
+    throw;
   }
 }
 

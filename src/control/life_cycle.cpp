@@ -27,7 +27,7 @@ void Schrittleiste::UserControl_Initialize() {
       MaschinenBez(n) = value;
     });
   }
-  HoleAufloesung(m, design::kScreenWidth);
+  on.step([&] { HoleAufloesung(m, design::kScreenWidth); });
 
   const Panel& p = panel_;
   auto fit = [&](Control& c, Single height, Single left, Single top, Single width, Integer font) {
@@ -65,7 +65,7 @@ void Schrittleiste::UserControl_Terminate() {
   ErrorScope on{module_, "UserControl_Terminate"};
   on.step([&] { panel_.Timer->SetEnabled(False); });
   Beenden = True;
-  if (Extern.ExternOffen == True) ExternSchliessen();
+  if (Extern.ExternOffen == True) on.step([&] { ExternSchliessen(); });
   CloseErrorReport(module_);
 }
 

@@ -13,10 +13,19 @@ constexpr Integer kOhneFunktionsBit = 0x7DFF;
 
 void Schrittleiste::Timer_Timer() {
   ErrorScope on{module_, "Timer_Timer"};
-  on.step([&] { panel_.Timer->SetEnabled(False); });
-  on.step([&] { WerteLesen(); });
-  if (on.test([&] { return Beenden == False && StartAktiv == True; }))
-    on.step([&] { panel_.Timer->SetEnabled(True); });
+  auto rearm = [&] {
+    if (on.test([&] { return Beenden == False && StartAktiv == True; }))
+      on.step([&] { panel_.Timer->SetEnabled(True); });
+  };
+  try {
+    on.step([&] { panel_.Timer->SetEnabled(False); });
+    on.step([&] { WerteLesen(); });
+  } catch (const ReportFailure&) {
+    // A tick whose own report failed still re-arms: ended here, it would stop the panel for good.
+    rearm();
+    throw;
+  }
+  rearm();
 }
 
 void Schrittleiste::WerteLesen() {
@@ -36,7 +45,7 @@ void Schrittleiste::WerteLesen() {
     HandEin = static_cast<Integer>(HandEin | kFunktionsBit);
   else
     HandEin = static_cast<Integer>(HandEin & kOhneFunktionsBit);
-  SchritteAnzeigen();
+  on.step([&] { SchritteAnzeigen(); });
 }
 
 }  // namespace ovrelt

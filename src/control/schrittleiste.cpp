@@ -25,14 +25,16 @@ std::string& Schrittleiste::MaschinenBez(long machine) {
   return MaschinenBezArray[machine - 1];
 }
 
-// One attribute per statement, so that one failing attribute does not keep the others from being copied.
+// One attribute per statement, both fonts fetched inside it, so that one failing access does not keep the
+// other attributes from being copied.
 void Schrittleiste::FontKopieren(ErrorScope& on) {
-  FontObject& own = panel_.UserControl->Font();
-  on.step([&] { own.SetName(panel_.SchrittText(1).Font().Name()); });
-  on.step([&] { own.SetBold(panel_.SchrittText(1).Font().Bold()); });
-  on.step([&] { own.SetCharset(panel_.SchrittText(1).Font().Charset()); });
-  on.step([&] { own.SetWeight(panel_.SchrittText(1).Font().Weight()); });
-  on.step([&] { own.SetSize(panel_.SchrittText(1).Font().Size()); });
+  auto own = [&]() -> FontObject& { return panel_.UserControl->Font(); };
+  auto text = [&]() -> FontObject& { return panel_.SchrittText(1).Font(); };
+  on.step([&] { own().SetName(text().Name()); });
+  on.step([&] { own().SetBold(text().Bold()); });
+  on.step([&] { own().SetCharset(text().Charset()); });
+  on.step([&] { own().SetWeight(text().Weight()); });
+  on.step([&] { own().SetSize(text().Size()); });
 }
 
 }  // namespace ovrelt

@@ -84,9 +84,15 @@ class Schrittleiste : public PanelEvents {
 
  private:
   // The two halves of the panel redraw.
-  void TastenLayoutUndFarbe();
-  void SchrittSymbolZeile();
+  void TastenLayoutUndFarbe(ErrorScope& on);
+  void SchrittSymbolZeile(ErrorScope& on);
   void FontKopieren(ErrorScope& on);
+  // The bodies of ExternÖffnen and ExternSchliessen; `reportedBack` tells whether a status was sent.
+  void RunOpening(bool& reportedBack);
+  void RunClosing(bool& reportedBack);
+  // Runs one of them. Cut short by a report that failed before it reported back, it still sends `code`, so
+  // that the function key is never left busy.
+  void RunReportingBack(void (Schrittleiste::*body)(bool& reportedBack), Integer code);
 
   Module& module_;
   PanelFactory& factory_;

@@ -8,12 +8,12 @@ void Schrittleiste::start(const Boolean& value) {
   ErrorScope on{module_, "Start"};
   StartAktiv = value;
   if (value == True) {
-    Timer_Timer();
+    on.step([&] { Timer_Timer(); });
     on.step([&] { panel_.Timer->SetEnabled(True); });
   } else {
     Beenden = True;
     on.step([&] { panel_.Timer->SetEnabled(False); });
-    UserControl_Terminate();
+    on.step([&] { UserControl_Terminate(); });
   }
 }
 

@@ -17,15 +17,19 @@ constexpr const char* kKeinEintrag = "No item found: ";
 
 }  // namespace
 
-void Schrittleiste::ExternÖffnen() {
+void Schrittleiste::ExternÖffnen() { RunReportingBack(&Schrittleiste::RunOpening, kNichtGeoeffnet); }
+
+void Schrittleiste::RunOpening(bool& reportedBack) {
   ErrorScope on{module_, "ExternÖffnen"};
   Module& m = module_;
   WindowSystem& ws = m.platform().windows;
   MessagePump& pump = m.platform().pump;
   auto melde = [&](Integer code) {
-    if (Beenden == False) FunktionAusgeführt(code);
+    reportedBack = true;
+    if (Beenden == False) on.step([&] { FunktionAusgeführt(code); });
   };
   auto save = [&] { on.step([&] { ExternGeoeffnet = Extern; }); };
+  auto einlesen = [&] { on.step([&] { FensterEinlesen(m, HostFenster); }); };
 
   // Phase 1: the section and its two main keys.
   std::string D;
@@ -68,7 +72,7 @@ void Schrittleiste::ExternÖffnen() {
     if (Extern.WaitBeforeLogin < 0) Extern.WaitBeforeLogin = 0;
 
     // Phase 3: the host window, and the application's windows that are open already.
-    FensterEinlesen(m, HostFenster);
+    einlesen();
     for (Integer i = 0; i < m.FensterAnzahl; ++i) {
       const FensterEintrag& e = m.FensterListe[static_cast<std::size_t>(i)];
       if (e.Titel == kHostTitel) {
@@ -111,9 +115,9 @@ void Schrittleiste::ExternÖffnen() {
     auto poll = [&] {
       on.step([&] { pump.Sleep(kPollMs); });
       on.step([&] { pump.DoEvents(); });
-      FensterEinlesen(m, HostFenster);
+      einlesen();
     };
-    FensterEinlesen(m, HostFenster);
+    einlesen();
     if (Extern.RemoteDeskTop != True) {
       for (int polls = 0;; ++polls) {
         if (on.test([&] {
@@ -142,7 +146,7 @@ void Schrittleiste::ExternÖffnen() {
         save();
       }
       if (Extern.Fenster != 0) {
-        FensterEinlesen(m, HostFenster);
+        einlesen();
         for (int polls = 0;; ++polls) {
           if (on.test([&] {
                 return SucheWindow(m, Extern.WindowName2, Extern.Fenster) || polls >= kPollsVerbindungsFenster ||
@@ -152,7 +156,7 @@ void Schrittleiste::ExternÖffnen() {
           poll();
         }
         // The connection's window did not come: end what was started.
-        if (Extern.Fenster == 0) ExternSchliessen();
+        if (Extern.Fenster == 0) on.step([&] { ExternSchliessen(); });
       }
     }
 
@@ -198,8 +202,8 @@ void Schrittleiste::ExternÖffnen() {
       }
       if (Extern.Fenster2Vorher.empty() && Extern.RemoteDeskTop == True) {
         on.step([&] { pump.Sleep(Extern.WaitBeforeLogin); });
-        KeysResetten(m);
-        KeysSenden(m, Extern.LoginKey);
+        on.step([&] { KeysResetten(m); });
+        on.step([&] { KeysSenden(m, Extern.LoginKey); });
       }
       melde(kGeoeffnet);
       Extern.ExternOffen = True;
@@ -216,7 +220,7 @@ void Schrittleiste::ExternÖffnen() {
     Integer scratch = 0;
     m.Variables().WriteVariable(kVarPasswort, Extern.PasswordLevel, scratch);
   });
-  UserControl_Terminate();
+  on.step([&] { UserControl_Terminate(); });
   on.step([&] { m.Paths().ChangePicture(Extern.Picture); });
 }
 

@@ -9,13 +9,16 @@ constexpr double kPollsJeSekunde = 10;
 
 }  // namespace
 
-void Schrittleiste::ExternSchliessen() {
+void Schrittleiste::ExternSchliessen() { RunReportingBack(&Schrittleiste::RunClosing, kNichtGeschlossen); }
+
+void Schrittleiste::RunClosing(bool& reportedBack) {
   ErrorScope on{module_, "ExternSchliessen"};
   Module& m = module_;
   WindowSystem& ws = m.platform().windows;
   MessagePump& pump = m.platform().pump;
   auto melde = [&](Integer code) {
-    if (Beenden == False) FunktionAusgeführt(code);
+    reportedBack = true;
+    if (Beenden == False) on.step([&] { FunktionAusgeführt(code); });
   };
 
   // Only an application the control started itself, and whose definition asks for it, is ended.
@@ -25,7 +28,7 @@ void Schrittleiste::ExternSchliessen() {
     const int N = ExternGeoeffnet.RemoteDeskTop == True ? 2 : 1;
     for (int i = 1; i <= N; ++i) {
       Long W = 0;
-      FensterEinlesen(m, HostFenster);
+      on.step([&] { FensterEinlesen(m, HostFenster); });
       on.step([&] { SucheWindow(m, i == 1 ? ExternGeoeffnet.EndWindowName : ExternGeoeffnet.EndWindowName2, W); });
       if (W == 0) {
         melde(kNichtGeschlossen);

@@ -1,8 +1,9 @@
 #include "src/external/keys.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "src/platform/err_message.h"
 
@@ -32,34 +33,34 @@ constexpr const char* kKeinZeichen = "Character cannot be typed on this keyboard
 constexpr const char* kLeereGruppe = "Empty key group";
 constexpr const char* kOffeneGruppe = "Key group without closing brace";
 
-// Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
-constexpr std::array<char32_t, 32> kCp1252Oben = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// Takes one UTF-8 character off the front of `text` and gives its ANSI byte; nullopt when it has none.
-std::optional<unsigned char> NaechstesAnsiZeichen(std::string& text) {
+// Takes one UTF-8 character off the front of `text`; "" (and one byte dropped) where the bytes are not UTF-8.
+std::string NaechstesZeichen(std::string& text) {
   const auto b0 = static_cast<unsigned char>(text[0]);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || len > text.size()) {
-    text.erase(0, 1);
-    return std::nullopt;
+  const std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+  std::size_t gueltig = len != 0 && len <= text.size() ? 1 : 0;
+  while (gueltig != 0 && gueltig < len && (static_cast<unsigned char>(text[gueltig]) & 0xC0) == 0x80) ++gueltig;
+  if (gueltig == 0 || gueltig < len) {
+    text.erase(0, std::max<std::size_t>(gueltig, 1));
+    return {};
   }
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if ((b & 0xC0) != 0x80) {
-      text.erase(0, i);
-      return std::nullopt;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
+  std::string zeichen = text.substr(0, len);
   text.erase(0, len);
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
-  for (std::size_t i = 0; i < kCp1252Oben.size(); ++i)
-    if (kCp1252Oben[i] == cp && cp != 0) return static_cast<unsigned char>(0x80 + i);
-  return std::nullopt;
+  return zeichen;
+}
+
+// A character as the two key look-ups take it: VkKeyScanA its code in the ANSI code page, OemKeyScan its
+// code in the OEM code page. A conversion fails for a character the code page lacks; one that takes two
+// bytes there has no key of its own either.
+struct Zeichen {
+  unsigned char ansi = 0, oem = 0;
+};
+
+Zeichen TastenZeichen(TextConversion& text, const std::string& zeichen) {
+  if (zeichen.empty()) throw RuntimeError(err::kIllegalCall, kKeinZeichen);
+  const std::string ansi = text.ToAnsi(zeichen);
+  const std::string oem = text.ToOem(zeichen);
+  if (ansi.size() != 1 || oem.size() != 1) throw RuntimeError(err::kIllegalCall, kKeinZeichen);
+  return {static_cast<unsigned char>(ansi[0]), static_cast<unsigned char>(oem[0])};
 }
 
 bool BeginntMit(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -69,12 +70,13 @@ bool BeginntMit(const std::string& s, const char* prefix) { return s.rfind(prefi
 void KeysSenden(Module& module, const std::string& Keys) {
   ErrorScope on{module, "KeysSenden"};
   KeyboardInput& kb = module.platform().keyboard;
+  TextConversion& text = module.platform().text;
   std::string Rest = Keys;
   while (!Rest.empty()) {
     bool shift = false;
     bool alt = false;
     std::optional<Taste> taste;
-    std::optional<unsigned char> zeichen;
+    std::optional<Zeichen> zeichen;
     bool gruppe = false;
 
     const std::size_t zu = Rest.find('}', 1);
@@ -83,7 +85,7 @@ void KeysSenden(Module& module, const std::string& Keys) {
       // merely contains a brace is typed as written. Reported once, so the definition gets fixed.
       on.step([] { throw RuntimeError(err::kIllegalCall, kOffeneGruppe); });
       Rest.erase(0, 1);
-      zeichen = '{';
+      zeichen = Zeichen{'{', '{'};
     } else if (Rest[0] == '{') {
       gruppe = true;
       std::string G = Rest.substr(1, zu - 1);
@@ -105,27 +107,23 @@ void KeysSenden(Module& module, const std::string& Keys) {
         on.step([] { throw RuntimeError(err::kIllegalCall, kLeereGruppe); });
         continue;
       } else {
-        zeichen = NaechstesAnsiZeichen(G);
-        if (!zeichen) {
-          on.step([] { throw RuntimeError(err::kIllegalCall, kKeinZeichen); });
-          continue;
-        }
+        const std::string erstes = NaechstesZeichen(G);
+        on.step([&] { zeichen = TastenZeichen(text, erstes); });
+        if (!zeichen) continue;
       }
     } else if (Rest[0] == '-') {
       Rest.erase(0, 1);
       taste = kKeypadMinus;
     } else {
-      zeichen = NaechstesAnsiZeichen(Rest);
-      if (!zeichen) {
-        on.step([] { throw RuntimeError(err::kIllegalCall, kKeinZeichen); });
-        continue;
-      }
+      const std::string naechstes = NaechstesZeichen(Rest);
+      on.step([&] { zeichen = TastenZeichen(text, naechstes); });
+      if (!zeichen) continue;
     }
 
     if (zeichen) {
       on.step([&] {
-        const Integer vk = kb.VkKeyScanA(static_cast<char>(*zeichen));
-        const Long scan = kb.OemKeyScan(static_cast<Integer>(*zeichen));
+        const Integer vk = kb.VkKeyScanA(static_cast<char>(zeichen->ansi));
+        const Long scan = kb.OemKeyScan(static_cast<Integer>(zeichen->oem));
         if (vk == kKeineTaste || scan == kKeineTaste) throw RuntimeError(err::kIllegalCall, kKeinZeichen);
         // The Ctrl bits are dropped: such characters are typed with Shift and Alt only.
         if (!gruppe) {

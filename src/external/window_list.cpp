@@ -17,6 +17,7 @@ constexpr long kMaxFensterJeRichtung = 65536;
 void FensterEinlesen(Module& module, const Long& StartFenster) {
   ErrorScope on{module, "FensterEinlesen"};
   WindowSystem& ws = module.platform().windows;
+  TextConversion& text = module.platform().text;
   module.FensterAnzahl = 0;
   // The list has room for 1000 windows. Further windows are left out and the overflow is reported
   // once per snapshot, so a crowded desktop shows up in the reports instead of a report per window.
@@ -35,7 +36,7 @@ void FensterEinlesen(Module& module, const Long& StartFenster) {
         }
         on.step([&] {
           FensterEintrag& e = module.FensterListe[static_cast<std::size_t>(module.FensterAnzahl)];
-          e.Titel = UCase(titel);
+          e.Titel = text.UpperCase(titel);
           e.Handle = H;
           ++module.FensterAnzahl;
         });
@@ -53,16 +54,17 @@ bool SucheWindow(Module& module, const std::string& Muster, Long& FensterHandle)
   enum class Art { kGleich, kEnthaelt, kBeginntMit };
   Art art = Art::kGleich;
   std::string T;
+  TextConversion& text = module.platform().text;
   on.step([&] {
     const std::size_t P = InStr(Muster, "*");
     if (P == 0) {
-      T = UCase(Muster);
+      T = text.UpperCase(Muster);
     } else if (P == 1) {
       art = Art::kEnthaelt;
-      T = UCase(Muster.substr(1));
+      T = text.UpperCase(Muster.substr(1));
     } else {
       art = Art::kBeginntMit;
-      T = UCase(Muster.substr(0, P - 1) + Muster.substr(P));
+      T = text.UpperCase(Muster.substr(0, P - 1) + Muster.substr(P));
     }
   });
   for (Integer i = 0; i < module.FensterAnzahl; ++i) {

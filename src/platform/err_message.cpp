@@ -23,7 +23,7 @@ void ErrMessage(Module& module, double number, std::string description, std::str
     // The count saturates: wrapping to 0 would mark a later report as the first to a new object.
     if (module.FehlerZaehler < std::numeric_limits<Integer>::max()) ++module.FehlerZaehler;
   } catch (const RuntimeError& e) {
-    throw ReportFailure(e);
+    throw ReportFailure(e, module.errorScopeDepth);
   }
 }
 

@@ -12,8 +12,8 @@ namespace ovrelt {
 // Builds the report text from the module's report fields and the procedure name.
 std::string ReportText(const Module& module, const std::string& procName);
 
-// Forwards one report to the error-report object, creating it on the first report. Traps nothing:
-// a failing object throws ReportFailure out of every scope to the boundary.
+// Forwards one report to the error-report object, creating it on the first report. Traps nothing: a
+// failing object throws ReportFailure, which ends the reporting procedure.
 void ErrMessage(Module& module, double number, std::string description, std::string source,
                 const std::string& procName);
 
@@ -21,19 +21,27 @@ void ErrMessage(Module& module, double number, std::string description, std::str
 void CloseErrorReport(Module& module) noexcept;
 
 // Runs each statement of a procedure: a failing statement is reported under the procedure's name and
-// the procedure goes on with the next one; a failing condition counts as true.
+// the procedure goes on with the next one; a failing condition counts as true. A statement that calls a
+// procedure whose own report failed is a failing statement too: it is reported here, with the report
+// object's error. When a report of this scope fails, the procedure ends and its caller takes over.
 class ErrorScope {
  public:
   enum Mode { kReport, kPassFailures };
   // kPassFailures: the handler is off; the first failure leaves the procedure to its caller.
   ErrorScope(Module& module, std::string procName, Mode mode = kReport)
-      : module_(module), procName_(std::move(procName)), mode_(mode) {}
+      : module_(module), procName_(std::move(procName)), mode_(mode), depth_(++module.errorScopeDepth) {}
+  ~ErrorScope() { --module_.errorScopeDepth; }
+  ErrorScope(const ErrorScope&) = delete;
+  ErrorScope& operator=(const ErrorScope&) = delete;
 
   template <class F>
   void step(F&& statement) {
     if (mode_ == kPassFailures) return std::forward<F>(statement)();
     try {
       std::forward<F>(statement)();
+    } catch (const ReportFailure& f) {
+      if (f.scopeDepth <= depth_) throw;  // this scope's own report failed
+      report(f.cause);
     } catch (const RuntimeError& e) {
       report(e);
     } catch (const std::bad_alloc&) {
@@ -46,6 +54,9 @@ class ErrorScope {
     if (mode_ == kPassFailures) return std::forward<F>(condition)();
     try {
       return std::forward<F>(condition)();
+    } catch (const ReportFailure& f) {
+      if (f.scopeDepth <= depth_) throw;  // this scope's own report failed
+      report(f.cause);
     } catch (const RuntimeError& e) {
       report(e);
     } catch (const std::bad_alloc&) {
@@ -54,7 +65,14 @@ class ErrorScope {
     return true;
   }
 
-  void report(const RuntimeError& e) { ErrMessage(module_, e.number, e.description, e.source, procName_); }
+  void report(const RuntimeError& e) {
+    try {
+      ErrMessage(module_, e.number, e.description, e.source, procName_);
+    } catch (ReportFailure& f) {
+      f.scopeDepth = depth_;
+      throw;
+    }
+  }
 
   const std::string& procName() const { return procName_; }
   Module& module() { return module_; }
@@ -63,6 +81,7 @@ class ErrorScope {
   Module& module_;
   std::string procName_;
   Mode mode_;
+  int depth_;
 };
 
 }  // namespace ovrelt

@@ -34,6 +34,8 @@ class Module {
   std::string FeldU;
   Boolean FeldB = False;
   Long FeldF = 0;
+  // Error scopes open on the stack, so a failed report knows which procedure it ends.
+  int errorScopeDepth = 0;
 
   // Screen resolution and scale factors.
   Integer Aufloesung = 0;

@@ -28,11 +28,15 @@ struct RuntimeError : std::runtime_error {
   std::string source;
 };
 
-// The error-report object itself failed. Error scopes let it pass: it ends every procedure on the way
-// out and is contained at the boundary to the host.
+// The error-report object itself failed. It ends the procedure whose report failed; that procedure's caller
+// takes the call for a failing statement and reports `cause` in turn. What no procedure is left to report
+// is contained at the boundary to the host.
 struct ReportFailure : std::runtime_error {
-  explicit ReportFailure(const RuntimeError& cause) : std::runtime_error(cause.description), cause(cause) {}
+  ReportFailure(const RuntimeError& cause, int scopeDepth)
+      : std::runtime_error(cause.description), cause(cause), scopeDepth(scopeDepth) {}
   RuntimeError cause;
+  // Nesting depth of the error scope whose report failed; only scopes outside it take the failure up.
+  int scopeDepth;
 };
 
 [[noreturn]] inline void RaiseOverflow() { throw RuntimeError(err::kOverflow, "Overflow"); }

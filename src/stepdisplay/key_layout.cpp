@@ -10,8 +10,8 @@ constexpr Single kTextRandPixel = 4;
 
 }  // namespace
 
-void Schrittleiste::TastenLayoutUndFarbe() {
-  ErrorScope on{module_, "SchritteAnzeigen"};
+// Phase of SchritteAnzeigen, under its scope.
+void Schrittleiste::TastenLayoutUndFarbe(ErrorScope& on) {
   Module& m = module_;
   const Panel& p = panel_;
   KeyButton& ok = *p.SchrittOkKey;

@@ -27,7 +27,7 @@ void Schrittleiste::SchritteAnzeigen() {
         return SchrittAm != SchrittAmAlt && ExternGeoeffnet.ExternOffen == True &&
                ExternGeoeffnet.SchrittAmOffen != SchrittAm;
       }))
-    ExternSchliessen();
+    on.step([&] { ExternSchliessen(); });
 
   // Key faces.
   if (SchrittAm > kKeinSchritt) {
@@ -85,8 +85,8 @@ void Schrittleiste::SchritteAnzeigen() {
 
   // Panel redraw; a hand-input word of 0 redraws on every pass.
   if (HandEin != HandEinAlt || HandEin == 0 || SchrittCustomer != SchrittCustomerAlt) {
-    TastenLayoutUndFarbe();
-    SchrittSymbolZeile();
+    TastenLayoutUndFarbe(on);
+    SchrittSymbolZeile(on);
     HandEinAlt = HandEin;
     SchrittCustomerAlt = SchrittCustomer;
   }

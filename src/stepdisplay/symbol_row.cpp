@@ -28,8 +28,8 @@ constexpr long kSymbole = 5;
 
 }  // namespace
 
-void Schrittleiste::SchrittSymbolZeile() {
-  ErrorScope on{module_, "SchritteAnzeigen"};
+// Phase of SchritteAnzeigen, under its scope.
+void Schrittleiste::SchrittSymbolZeile(ErrorScope& on) {
   Module& m = module_;
   const std::string& R = m.AufloesungText;
 
@@ -66,7 +66,8 @@ void Schrittleiste::SchrittSymbolZeile() {
       on.step([&] {
         p.SchrittHandSym(i).SetTop((p.SchrittHandPic->Height() - p.SchrittHandSym(i).Height()) / 2);
       });
-      on.step([&] { total = AddInteger(total, CInt(static_cast<double>(p.SchrittHandSym(i).Width()))); });
+      // The running sum is rounded, not each width: half-twip widths must not add up their roundings.
+      on.step([&] { total = CInt(static_cast<double>(static_cast<Single>(total) + p.SchrittHandSym(i).Width())); });
     }
     Integer gap = 0;
     on.step([&] { gap = abstand(); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -154,6 +155,77 @@ TEST(Run, AFailureThatEscapesTheControlIsAHostErrorAndTheRunGoesOn) {
   EXPECT_EQ(errors[0]["t"], 10);
   EXPECT_EQ(Line::Of(trace, "snapshot").size(), 1u);
   EXPECT_NE(line.stdoutText.str().find(", 1 host errors"), std::string::npos) << line.stdoutText.str();
+}
+
+TEST(Run, TheFailingErrorReportExampleNeverFreezesThePanelNorTheKey) {
+  Line line;
+  const std::string scenario = std::string(OVRELT_SOURCE_DIR) + "/examples/scenarios/failing-error-report.json";
+  ASSERT_EQ(RunCommand(scenario, line.out().string(), line.hooks, line.stdoutText, line.stderrText), kExitOk)
+      << line.stderrText.str();
+  const auto trace = line.Trace();
+
+  // Failing once: the tick's own report made a new object, nothing reached the host.
+  const auto reports = Line::Of(trace, "report");
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0]["text"], "###U:### ###B:false### ###F:0###Timer_Timer");
+  EXPECT_EQ(reports[0]["number"], 429);
+  EXPECT_EQ(reports[0]["first"], true);
+
+  // Failing for a while: a tick and a key press reach the host, and the control goes on.
+  const auto errors = Line::Of(trace, "hostError");
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0]["during"], "Timer_Timer");
+  EXPECT_EQ(errors[1]["during"], "SchrittFunkKey_MouseUp");
+  std::vector<std::int64_t> ticks;
+  for (const auto& t : Line::Of(trace, "tick")) ticks.push_back(t["t"].get<std::int64_t>());
+  for (const auto& e : errors) {
+    const auto next = std::upper_bound(ticks.begin(), ticks.end(), e["t"].get<std::int64_t>());
+    ASSERT_NE(next, ticks.end());
+    EXPECT_LE(*next - e["t"].get<std::int64_t>(), 500) << "the timer was re-armed";
+  }
+  std::vector<int> statuses;
+  for (const auto& st : Line::Of(trace, "status")) statuses.push_back(st["code"].get<int>());
+  EXPECT_EQ(statuses, (std::vector<int>{11, 1, 2})) << "the key came back up, and opened and closed at the next presses";
+  const auto snapshots = Line::Of(trace, "snapshot");
+  const auto up = std::find_if(snapshots.begin(), snapshots.end(),
+                               [](const json& snap) { return snap["name"] == "the key is up and ready again"; });
+  ASSERT_NE(up, snapshots.end());
+  EXPECT_EQ((*up)["panel"]["funcKey"]["down"], false);
+  EXPECT_EQ((*up)["panel"]["funcKey"]["ready"], true);
+}
+
+TEST(Run, TheLoginIsTypedInTheScenariosCodePage) {
+  // A login ending in "č", which Central European has (0xE8) and Western European has not.
+  for (const int codePage : {1250, 1252}) {
+    SCOPED_TRACE(codePage);
+    Line line;
+    WriteFile(line.area() / "MaterialChange" / "MaterialChange.dat",
+              "\xEF\xBB\xBF[M1_Function_1]\nProgram=mstsc\nPosMode=0\nRemoteDeskTop=TRUE\nWindowName=Connect\n"
+              "WindowName2=Remote*\nLoginKey=ab\xC4\x8D\n");
+    WriteFile(line.dir.path() / "s.json", std::string(R"({"fileArea": "area", "variables": {)") + kLine + R"(},
+      "desktop": {"codePage": )" + std::to_string(codePage) + R"(,
+                  "programs": {"mstsc": {"title": "Connect", "appearsAfterMs": 300,
+                                         "secondTitle": "Remote M1", "secondAfterMs": 1200}}},
+      "events": [
+        {"at": 0, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 1001, "Ch1.T_zyk_linie<.mw_handein2>": 512,
+                                "Ch1.T_zyk_linie<.mw_funktion>": 1}},
+        {"at": 0, "set": {"start": true}},
+        {"at": 100, "press": "SchrittFunkKey"}]})");
+    // The key of "č" on a Czech keyboard (ANSI 1250 0xE8, OEM 852 0x9F).
+    line.hooks.configure = [](sim::SimWorld& world) { world.keyboard.AddLayoutChar(0xE8, 0x9F, 0x34, 0x05); };
+    ASSERT_EQ(RunCommand((line.dir.path() / "s.json").string(), line.out().string(), line.hooks, line.stdoutText,
+                         line.stderrText),
+              kExitOk)
+        << line.stderrText.str();
+    const auto trace = line.Trace();
+    const auto keys = Line::Of(trace, "keys");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0]["count"], codePage == 1250 ? 6 : 4) << "a, b and, in 1250, the key of 0xE8, down and up";
+    std::vector<std::string> descriptions;
+    for (const auto& r : Line::Of(trace, "report")) descriptions.push_back(r["description"]);
+    EXPECT_EQ(descriptions, codePage == 1250 ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"Character has no form in the ANSI code page"});
+  }
 }
 
 TEST(Run, DestructionDuringAMessageBoxWaitsForTheControlsCallToReturn) {

@@ -58,6 +58,10 @@ TEST(Scenario, EveryBadScenarioStopsWithOneMessageNamingItsPlaceAndWritesNothing
        "events[0].fail.op: expected \"ReadVariable\""},
       {WithEvents(R"({"at": 0, "fail": {"op": "ReadVariable", "description": "d"}})"),
        "events[0].fail.number: missing"},
+      {WithEvents(R"({"at": 0, "fail": {"op": "CreateObject", "name": "Printer", "number": 429, "description": "d"}})"),
+       "events[0].fail.name: expected \"VariableServer\", \"PathResolver\" or \"ErrorReport\""},
+      {WithEvents(R"({"at": 0, "fail": {"op": "ErrMessage", "name": "WerteLesen", "number": 5, "description": "d"}})"),
+       "events[0].fail.name: ErrMessage takes no name"},
       {WithEvents(R"({"at": 0, "fail": {"op": "ReadVariable", "number": 5, "description": "d", "count": 0}})"),
        "events[0].fail.count: expected a count 1..1000000, got 0"},
       {WithEvents(R"({"at": 0, "snapshot": ""})"), "events[0].snapshot: expected a name"},
@@ -74,6 +78,12 @@ TEST(Scenario, EveryBadScenarioStopsWithOneMessageNamingItsPlaceAndWritesNothing
        "desktop.programs.mstsc.appearsAfterMs: expected a non-negative integer (ms), got -1"},
       {R"({"fileArea": "area", "desktop": {"windows": [{"title": "A", "active": true}, {"title": "B", "active": true}]}})",
        "desktop.windows[1].active: only one window can be the active one"},
+      {R"({"fileArea": "area", "desktop": {"codePage": 70000}})",
+       "desktop.codePage: expected a Windows code page number, got 70000"},
+      {R"({"fileArea": "area", "desktop": {"codePage": 4242}})",
+       "desktop.codePage: code page 4242 cannot be converted to here"},
+      {R"({"fileArea": "area", "desktop": {"oemCodePage": 4242}})",
+       "desktop.oemCodePage: code page 4242 cannot be converted to here"},
   };
   for (const auto& c : cases) {
     TempFolder dir;
@@ -141,6 +151,46 @@ TEST(Scenario, ReadsDefaultsAndOrdersEventsByTimeKeepingTheFileOrderOfEqualTimes
   EXPECT_EQ(vars["parameter<.maschinenbez_1>"], Variant(std::string("M1")));
   EXPECT_EQ(vars["x"], Variant(1.5));
   EXPECT_EQ(vars["b"], Variant(true));
+  EXPECT_EQ(s.codePage, 1252);
+  EXPECT_EQ(s.oemCodePage, 437);
+}
+
+TEST(Scenario, TheOemCodePageCanBeNamedApartFromTheAnsiOne) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.path() / "area");
+  Scenario s = ParseScenario(R"({"fileArea": "area", "desktop": {"oemCodePage": 850, "codePage": 1252}})", "s.json",
+                             dir.path());
+  EXPECT_EQ(s.codePage, 1252);
+  EXPECT_EQ(s.oemCodePage, 850);
+}
+
+TEST(Scenario, EveryHostOperationCanBeMadeToFailAndTheCodePageCanBeNamed) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.path() / "area");
+  Scenario s = ParseScenario(R"({
+    "fileArea": "area",
+    "desktop": {"codePage": 1256},
+    "events": [
+      {"at": 0, "fail": {"op": "ErrMessage", "number": 5, "description": "d", "count": 3}},
+      {"at": 0, "fail": {"op": "CloseMe", "number": 5, "description": "d"}},
+      {"at": 0, "fail": {"op": "ChangePicture", "name": "Maintenance", "number": 5, "description": "d"}},
+      {"at": 0, "fail": {"op": "CreateObject", "name": "VariableServer", "number": 429, "description": "d"}},
+      {"at": 0, "fail": {"op": "CreateObject", "name": "PathResolver", "number": 429, "description": "d"}},
+      {"at": 0, "fail": {"op": "CreateObject", "name": "ErrorReport", "number": 429, "description": "d"}},
+      {"at": 0, "fail": {"op": "CreateObject", "number": 429, "description": "any kind"}}
+    ]})",
+                             "s.json", dir.path());
+  EXPECT_EQ(s.codePage, 1256);
+  EXPECT_EQ(s.oemCodePage, 720) << "the OEM code page of an Arabic system";
+  std::vector<std::string> ops;
+  for (const auto& e : s.events) {
+    const auto& f = std::get<FailAction>(e.action).failure;
+    ops.push_back(f.op + ":" + f.name);
+  }
+  EXPECT_EQ(ops, (std::vector<std::string>{"ErrMessage:", "CloseMe:", "ChangePicture:Maintenance",
+                                           "CreateObject:VariableServer", "CreateObject:PathResolver",
+                                           "CreateObject:ErrorReport", "CreateObject:"}));
+  EXPECT_EQ(std::get<FailAction>(s.events[0].action).failure.count, 3);
 }
 
 TEST(Scenario, ARawSixteenBitValueKeepsItsBits) {

@@ -148,6 +148,8 @@ class Run {
     if (hooks_.measure) w.measure = hooks_.measure;
     if (hooks_.decoder) w.pictures.SetDecoder(hooks_.decoder);
     w.processes.programs = scenario_.programs;
+    w.text.SetCodePage(scenario_.codePage);
+    w.text.SetOemCodePage(scenario_.oemCodePage);
     for (const auto& [name, value] : scenario_.variables) w.variables.Set(name, value);
     if (hooks_.progress)
       w.trace.SetListener([this](const sim::TraceEvent& e) { hooks_.progress(e.t, scenario_.until); });

@@ -14,7 +14,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const std::set<std::string> kActions = {"set", "call", "variables", "press", "fail", "snapshot", "destroy"};
-const std::set<std::string> kFailOps = {"ReadVariable", "WriteVariable", "ResolvePath", "LookupText", "LoadPicture"};
+// Every operation on a host object, and the loading of a picture and the look-up of a text.
+const std::set<std::string> kFailOps = {"ReadVariable", "WriteVariable", "ResolvePath", "ChangePicture", "ErrMessage",
+                                        "CloseMe",      "CreateObject",  "LookupText",  "LoadPicture"};
+const std::set<std::string> kObjectKinds = {"VariableServer", "PathResolver", "ErrorReport"};
+// The error-report object's methods are not called with a name.
+const std::set<std::string> kOpsWithoutName = {"ErrMessage", "CloseMe"};
 // Free text a scenario may carry for its readers; never interpreted.
 const std::set<std::string> kNotes = {"description", "comment"};
 
@@ -207,9 +212,20 @@ class Parser {
     }
   }
 
+  int CodePage(const Json& j, const Path& path) const {
+    const int cp = static_cast<int>(Int(j, path, 1, 65535, "a Windows code page number"));
+    if (!sim::SimText::Known(cp)) Fail(path, "code page " + std::to_string(cp) + " cannot be converted to here");
+    return cp;
+  }
+
   void ParseDesktop(const Json& j, const Path& path, Scenario& s) const {
     Object(j, path);
-    OnlyKeys(j, path, {"windows", "programs"});
+    OnlyKeys(j, path, {"windows", "programs", "codePage", "oemCodePage"});
+    if (j.contains("codePage")) {
+      s.codePage = CodePage(j["codePage"], path / "codePage");
+      s.oemCodePage = sim::SimText::PairedOemCodePage(s.codePage);
+    }
+    if (j.contains("oemCodePage")) s.oemCodePage = CodePage(j["oemCodePage"], path / "oemCodePage");
     if (j.contains("windows")) {
       const Json& windows = j["windows"];
       if (!windows.is_array()) Expected(path / "windows", "an array", windows);
@@ -339,8 +355,14 @@ class Parser {
     f.failure.op = String(j["op"], path / "op");
     if (!kFailOps.count(f.failure.op))
       Fail(path / "op",
-           "expected \"ReadVariable\", \"WriteVariable\", \"ResolvePath\", \"LookupText\" or \"LoadPicture\"");
-    if (j.contains("name")) f.failure.name = String(j["name"], path / "name");
+           "expected \"ReadVariable\", \"WriteVariable\", \"ResolvePath\", \"ChangePicture\", \"ErrMessage\", "
+           "\"CloseMe\", \"CreateObject\", \"LookupText\" or \"LoadPicture\"");
+    if (j.contains("name")) {
+      if (kOpsWithoutName.count(f.failure.op)) Fail(path / "name", f.failure.op + " takes no name");
+      f.failure.name = String(j["name"], path / "name");
+      if (f.failure.op == "CreateObject" && !kObjectKinds.count(f.failure.name))
+        Fail(path / "name", "expected \"VariableServer\", \"PathResolver\" or \"ErrorReport\"");
+    }
     if (!j.contains("number")) Fail(path / "number", "missing (the error number)");
     f.failure.number = static_cast<Long>(Int(j["number"], path / "number", std::numeric_limits<std::int32_t>::min(),
                                              std::numeric_limits<std::int32_t>::max(), "a 32-bit integer"));

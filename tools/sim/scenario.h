@@ -12,6 +12,7 @@
 
 #include "backends/sim/sim_host.h"
 #include "backends/sim/sim_processes.h"
+#include "backends/sim/sim_text.h"
 #include "src/platform/vb_types.h"
 
 namespace ovrelt::simtool {
@@ -77,6 +78,8 @@ struct Scenario {
   ScreenSpec screen;
   std::vector<std::pair<std::string, Variant>> variables;
   std::vector<WindowSpec> windows;
+  int codePage = 1252;    // the panel's ANSI code page
+  int oemCodePage = 437;  // and its OEM code page
   std::map<std::string, sim::SimProgram> programs;
   std::int64_t until = 0;
   std::vector<ScenarioEvent> events;  // in order of `at`, equal times in file order

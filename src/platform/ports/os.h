@@ -137,6 +137,18 @@ class PictureLoader : public Port {
   virtual PicturePtr LoadPicture(const std::string& fullName) = 0;
 };
 
+// Text as the platform handles it.
+class TextConversion : public Port {
+ public:
+  // Upper case of UTF-8 text, with the platform's case mapping.
+  virtual std::string UpperCase(const std::string& utf8) = 0;
+  // UTF-8 text to bytes of the ANSI code page; throws RuntimeError for a character the code page cannot
+  // represent (the description never contains the character).
+  virtual std::string ToAnsi(const std::string& utf8) = 0;
+  // The same for the OEM code page, the one OemKeyScan reads.
+  virtual std::string ToOem(const std::string& utf8) = 0;
+};
+
 // The set of process-wide ports an entry point hands in.
 struct Platform {
   HostObjects& host;
@@ -149,6 +161,7 @@ struct Platform {
   ScreenMetrics& screen;
   ModuleInfo& module;
   PictureLoader& pictures;
+  TextConversion& text;
   StatusListener* statusListener = nullptr;
 };
 

@@ -176,6 +176,21 @@ TEST(UserControl_Initialize, NoActiveWindowStoresZero) {
   EXPECT_EQ(s.HostFenster, 0);
 }
 
+TEST(UserControl_Initialize, AControlFontThatCannotBeReachedCostsOneReportPerAttribute) {
+  Fixture f;
+  f.world.variables.Set(kCount, Integer{0});
+  auto panel = f.world.NewPanel();
+  panel->surface().fail.members.insert("Font");
+  std::unique_ptr<Schrittleiste> s;
+  ASSERT_NO_THROW(s = std::make_unique<Schrittleiste>(f.world.module(), *panel));
+  ASSERT_EQ(f.world.host.reports().size(), 5u) << "Name, Bold, Charset, Weight, Size";
+  for (const auto& r : f.world.host.reports()) {
+    EXPECT_EQ(r.number, 438);
+    EXPECT_EQ(r.text, "###U:### ###B:false### ###F:0###UserControl_Initialize");
+  }
+  EXPECT_EQ(s->HostFenster, f.host) << "the step after the copy still runs";
+}
+
 TEST(UserControl_Terminate, ClosesTheReportObjectOnceAndRunsTwiceHarmlessly) {
   Fixture f;  // no machine count: one report at initialisation
   auto s = f.Create();

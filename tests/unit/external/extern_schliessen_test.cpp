@@ -120,3 +120,36 @@ TEST(ExternSchliessen, AnEndWindowThatIsNotFoundIsTwelveAndTheRecordIsStillReset
 
 }  // namespace
 }  // namespace ovrelt
+
+namespace ovrelt {
+namespace {
+
+// A desktop with more windows than the list holds makes every snapshot report (and leaves the topmost
+// editor out of the list, so it is not found). When that report and the next fail, closing ends early and
+// still releases the key.
+TEST(ExternSchliessen, ACloseCutShortByFailingReportsStillReleasesTheKey) {
+  for (const int failingReports : {1, 1000000}) {
+    SCOPED_TRACE(failingReports);
+    Line line(Definition("EndWhenExitWindow=TRUE\nEndTime=5\n"));
+    line.world.processes.programs["editor.exe"] = Editor(200);
+    Schrittleiste& s = line.Create();
+    s.SchrittFunkKey_MouseUp();
+    ASSERT_EQ(line.statuses(), std::vector<Integer>{1});
+    for (int i = 0; i < kFensterListeGroesse; ++i) line.Window("Other " + std::to_string(i));
+    line.world.failures.Add({"ErrMessage", "", 5, "report failed", failingReports});
+    if (failingReports > 1) {
+      EXPECT_THROW(s.SchrittFunkKey_MouseUp(), ReportFailure);
+      EXPECT_TRUE(line.world.host.reports().empty());
+    } else {
+      EXPECT_NO_THROW(s.SchrittFunkKey_MouseUp());
+      ASSERT_EQ(line.world.host.reports().size(), 1u);
+      EXPECT_EQ(line.world.host.reports()[0].text, "###U:### ###B:false### ###F:0###ExternSchliessen");
+    }
+    EXPECT_EQ(line.statuses(), (std::vector<Integer>{1, 12}));
+    EXPECT_EQ(line.funk().drawn.unten, False);
+    EXPECT_EQ(line.funk().drawn.bereit, True);
+  }
+}
+
+}  // namespace
+}  // namespace ovrelt

@@ -95,14 +95,64 @@ TEST(KeysSenden, MalformedGroupsTerminateAndAreReported) {
 
 TEST(KeysSenden, CharactersWithoutAKeyAreSkippedAndReportedWithoutNamingThem) {
   SimWorld world;
-  // "€" has an ANSI code but no key on this layout; "ü" has neither key here; U+4E2D has no ANSI form.
-  const std::string secret = "a\xE2\x82\xAC" "b\xC3\xBC\xE4\xB8\xAD" "{\xC3\xBC}";
+  // "€" has an ANSI code but no OEM code (437); "ü" has both but no key on this layout; U+4E2D has no ANSI
+  // form; a byte that is no UTF-8 is no character at all.
+  const std::string secret = "a\xE2\x82\xAC" "b\xC3\xBC\xE4\xB8\xAD" "{\xC3\xBC}\xFF";
   KeysSenden(world.module(), secret);
   EXPECT_EQ(world.keyboard.events(), Join({kA, kB}));
-  ASSERT_EQ(world.host.reports().size(), 4u);
-  for (const auto& r : world.host.reports()) {
-    EXPECT_EQ(r.description, "Character cannot be typed on this keyboard layout");
+  const std::vector<std::string> expected = {
+      "Character has no form in the OEM code page", "Character cannot be typed on this keyboard layout",
+      "Character has no form in the ANSI code page", "Character cannot be typed on this keyboard layout",
+      "Character cannot be typed on this keyboard layout"};
+  ASSERT_EQ(world.host.reports().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& r = world.host.reports()[i];
+    EXPECT_EQ(r.description, expected[i]);
     EXPECT_EQ(r.text, "###U:### ###B:false### ###F:0###KeysSenden");
+    for (const std::string& field : {r.description, r.source, r.text})
+      for (const char* c : {"\xE2\x82\xAC", "\xC3\xBC", "\xE4\xB8\xAD"}) EXPECT_EQ(field.find(c), std::string::npos);
+  }
+}
+
+// The login is typed in the panel's ANSI code page: the same character is another byte, or none, on
+// another code page. The keys are those of the national layouts (Czech, Arabic 101) for these bytes.
+TEST(KeysSenden, CharactersAreLookedUpInThePanelsCodePage) {
+  struct Case {
+    int codePage;
+    std::string keys;
+    Events events;
+    std::size_t reports;
+  };
+  const Events kC = Tap(0x34, 0x05), kR = Tap(0x35, 0x06);  // "č", "ř" on the Czech layout (0xE8, 0xF8 in 1250)
+  const Events kSheen = Tap(0x41, 0x1E), kSeen = Tap(0x53, 0x1F);  // on the Arabic layout (0xD4, 0xD3 in 1256)
+  const std::string cr = "\xC4\x8D\xC5\x99", sheenSeen = "\xD8\xB4\xD8\xB3";
+  const Case cases[] = {
+      {1250, "a" + cr, Join({kA, kC, kR}), 0},
+      {1250, "{S-" + cr.substr(0, 2) + "}", With(true, false, kC), 0},
+      {1250, sheenSeen, {}, 2},  // Arabic has no form in Central European
+      {1256, sheenSeen + "-a", Join({kSheen, kSeen, kKeypadMinus, kA}), 0},
+      {1256, cr, {}, 2},
+      {1252, cr, {}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.codePage << " " << c.keys);
+    SimWorld world;
+    world.text.SetCodePage(c.codePage);
+    // The same keys carry these bytes on every layout here, so only the code page decides what is typed.
+    world.keyboard.AddLayoutChar(0xE8, 0x9F, 0x34, 0x05);  // ANSI 1250 and OEM 852
+    world.keyboard.AddLayoutChar(0xF8, 0xFD, 0x35, 0x06);
+    world.keyboard.AddLayoutChar(0xD4, 0xAC, 0x41, 0x1E);  // ANSI 1256 and OEM 720
+    world.keyboard.AddLayoutChar(0xD3, 0xAB, 0x53, 0x1F);
+    KeysSenden(world.module(), c.keys);
+    EXPECT_EQ(world.keyboard.events(), c.events);
+    ASSERT_EQ(world.host.reports().size(), c.reports);
+    for (const auto& r : world.host.reports()) {
+      EXPECT_EQ(r.description, "Character has no form in the ANSI code page");
+      for (const std::string& field : {r.description, r.source, r.text}) {
+        EXPECT_EQ(field.find(cr.substr(0, 2)), std::string::npos);
+        EXPECT_EQ(field.find(sheenSeen.substr(0, 2)), std::string::npos);
+      }
+    }
   }
 }
 
@@ -120,7 +170,8 @@ TEST(KeysSenden, NoFieldOfAReportNamesWhatWasTyped) {
       world.keyboard.SetLayout(layout);
       KeysSenden(world.module(), secret + item + secret);
       const bool usTypesIt = layout == sim::KeyboardLayout::kUs && (item == "@" || item == "{@}" || item == "\\");
-      if (!usTypesIt) {
+      const bool germanTypesIt = layout == sim::KeyboardLayout::kGerman && (item == "\xC3\xBC" || item == "{\xC3\xBC}");
+      if (!usTypesIt && !germanTypesIt) {
         EXPECT_FALSE(world.host.reports().empty());
       }
       for (const auto& r : world.host.reports()) {
@@ -191,6 +242,30 @@ TEST(KeysSenden, OnTheGermanLayoutAltGrCharactersWithAScanCodeAreSentWithAlt) {
     KeysSenden(world.module(), c.keys);
     EXPECT_EQ(world.keyboard.events(), c.events);
     EXPECT_EQ(world.host.reports().size(), c.reports);
+  }
+}
+
+// OemKeyScan reads OEM codes: "ä" is 0xE4 in ANSI but 0x84 in OEM 850, and "§" has no form in OEM 437.
+TEST(KeysSenden, TheScanCodeIsLookedUpWithTheOemCode) {
+  struct Case {
+    int oemCodePage;
+    Events events;
+    std::size_t reports;
+  };
+  const Events kAe = Tap(0xDE, 0x28), kOe = Tap(0xC0, 0x27), kParagraph = With(true, false, Tap(0x33, 0x04));
+  const Case cases[] = {
+      {850, Join({kAe, kOe, kParagraph}), 0},
+      {437, Join({kAe, kOe}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oemCodePage);
+    SimWorld world;
+    world.keyboard.SetLayout(sim::KeyboardLayout::kGerman);
+    world.text.SetOemCodePage(c.oemCodePage);
+    KeysSenden(world.module(), "\xC3\xA4\xC3\xB6\xC2\xA7");
+    EXPECT_EQ(world.keyboard.events(), c.events);
+    ASSERT_EQ(world.host.reports().size(), c.reports);
+    for (const auto& r : world.host.reports()) EXPECT_EQ(r.description, "Character has no form in the OEM code page");
   }
 }
 

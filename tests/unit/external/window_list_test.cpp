@@ -139,6 +139,44 @@ TEST(SucheWindow, PatternsFitByTheirKindIgnoringCase) {
   EXPECT_EQ(handle, editor);
 }
 
+// Upper case as Windows makes it: every script, one character for one, "i" always to "I" (also for
+// Turkish), "ß" kept.
+TEST(SucheWindow, InternationalTitlesFitInEitherCase) {
+  struct Case {
+    std::string title, listedAs, pattern;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"Übersicht - Editor", "ÜBERSICHT - EDITOR", "übersicht*", true},
+      {"čtení - Editor", "ČTENÍ - EDITOR", "ČTENÍ*", true},
+      {"Řízení linky", "ŘÍZENÍ LINKY", "*řízení linky", true},
+      {"Zażółć gęślą jaźń", "ZAŻÓŁĆ GĘŚLĄ JAŹŃ", "zażółć*", true},
+      {"Kayıt izmir", "KAYIT IZMIR", "kayit IZMIR", true},
+      {"Kayıt izmir", "KAYIT IZMIR", "*İZMİR", false},
+      {"İstanbul", "İSTANBUL", "istanbul", false},
+      {"İstanbul", "İSTANBUL", "İstanbul", true},
+      {"Straße 3", "STRAßE 3", "STRASSE*", false},
+      {"Straße 3", "STRAßE 3", "straße*", true},
+      {"Ρυθμίσεις γραμμής", "ΡΥΘΜΊΣΕΙΣ ΓΡΑΜΜΉΣ", "ρυθμίσεις γραμμής", true},
+      {"Ρυθμίσεις γραμμής", "ΡΥΘΜΊΣΕΙΣ ΓΡΑΜΜΉΣ", "*ΓΡΑΜΜΉΣ", true},
+      {"Настройки линии", "НАСТРОЙКИ ЛИНИИ", "НАСТРОЙКИ*", true},
+      {"Настройки линии", "НАСТРОЙКИ ЛИНИИ", "*линии", true},
+      {"Настройки линии", "НАСТРОЙКИ ЛИНИИ", "*линия", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title + " / " + c.pattern);
+    SimWorld world;
+    Long host = world.OpenHostWindow();
+    const Long window = Open(world, c.title);
+    Module& m = world.module();
+    FensterEinlesen(m, host);
+    EXPECT_EQ(Titles(m), std::vector<std::string>{c.listedAs});
+    Long handle = 0;
+    EXPECT_EQ(SucheWindow(m, c.pattern, handle), c.fits);
+    EXPECT_EQ(handle, c.fits ? window : 0);
+  }
+}
+
 TEST(SucheWindow, TheWindowBelowTheHostWinsOverTheOneAbove) {
   SimWorld world;
   const Long below = Open(world, "Editor");

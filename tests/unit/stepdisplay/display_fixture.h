@@ -30,7 +30,8 @@ inline std::string AckWord(const std::string& designation) {
 
 class Line {
  public:
-  explicit Line(Integer aufloesung = 1280) : root(area.path()), world(root) {
+  explicit Line(Integer aufloesung = 1280, Single twipsPerPixel = 15) : root(area.path()), world(root) {
+    world.screen.twipsPerPixel = twipsPerPixel;
     R = std::to_string(aufloesung);
     const std::string kinds = "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste";
     Gif("Standard\\Empty.gif", kKeyFace);

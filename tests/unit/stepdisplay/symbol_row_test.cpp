@@ -99,6 +99,23 @@ TEST(SchrittSymbolZeile, AWiderPictureShiftsTheWholeRow) {
   EXPECT_FLOAT_EQ(line.sym(3).left, line.sym(2).left + 30 * 15 + 45);
 }
 
+TEST(SchrittSymbolZeile, TheRowTotalIsRoundedAfterEachAddition) {
+  // At 7.5 twips per pixel pictures of 2, 1 and 1 pixels are 15, 7.5 and 7.5 twips wide: the running sum
+  // goes 15, 22.5 -> 22, 29.5 -> 30 (halves to even). Rounding each width first would give 31.
+  Line line(1280, 7.5f);
+  const std::string kinds = "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste";
+  line.Gif(kinds + "_Hand_1280.gif", {2, 10});
+  line.Gif(kinds + "_Plus_1280.gif", {1, 8});
+  line.Gif(kinds + "_HandS_1280.gif", {1, 12});
+  line.Pass(1001, 0x03);
+  ASSERT_FLOAT_EQ(line.sym(1).width, 15);
+  ASSERT_FLOAT_EQ(line.sym(2).width, 7.5f);
+  // The gap of 45 twips snapped at this resolution is 36; the box keeps its 4500 twips.
+  ASSERT_FLOAT_EQ(line.sym(2).left - line.sym(1).left - line.sym(1).width, 36);
+  EXPECT_FLOAT_EQ(line.sym(1).left, (4500 - (30 + 2 * 36)) / 2.0f);
+  EXPECT_TRUE(line.reports().empty());
+}
+
 TEST(SchrittSymbolZeile, AMissingSymbolKeepsItsPlaceAndIsShownEmpty) {
   Line line;
   line.Remove("Standard\\OvreltSchrittleiste\\OvreltSchrittleiste_Plus_1280.gif");

@@ -21,12 +21,20 @@ snapshot() {  # snapshot NAME: every classes root in both views
   done
 }
 
+# The export as text, without the empty CLSID, Interface and TypeLib keys of the user's classes: the first
+# per-user registration of any server makes them, and no server removes them again.
+readable() {
+  iconv -f UTF-16LE -t UTF-8 "$1" | tr -d '\r' |
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         !/^\[HKEY_CURRENT_USER\\Software\\Classes\\(CLSID|Interface|TypeLib)\]$/ { print }'
+}
+
 same_as() {  # same_as BEFORE AFTER
   for f in "$work/$1"-*.reg; do
     g="$work/$2${f#"$work/$1"}"
-    if ! cmp -s "$f" "$g"; then
+    if ! diff -q <(readable "$f") <(readable "$g") >/dev/null; then
       fail "registry differs from the start: ${f##*/}"
-      diff <(iconv -f UTF-16LE -t UTF-8 "$f") <(iconv -f UTF-16LE -t UTF-8 "$g") | head -20
+      diff <(readable "$f") <(readable "$g") | head -20
     fi
   done
 }

@@ -28,28 +28,42 @@ TEST(TextTest, ToAnsiGivesTheCodePagesBytes) {
             "Gr\u00f6\u00dfe \u20ac");
 }
 
+// The text may be a typed login: the error names neither the character, its code point nor its place.
 TEST(TextTest, ACharacterWithoutAnsiFormFailsWithoutNamingItself) {
   WinTextConversion text;
   struct Case {
-    std::string utf8, codePoint, position;
+    std::string utf8, codePoint;
+    bool oemHasIt;  // the OEM code page 437 has a few Greek letters
   } cases[] = {
       // Best fit would make o, L and a question mark of these: no stand-ins.
-      {"Gr\u0151\u00dfe", "U+0151", "position 3"},
-      {"\u0141odz", "U+0141", "position 1"},
-      {"ok \u03a9", "U+03A9", "position 4"},
-      {"x\U0001F600", "U+1F600", "position 2"},
+      {"Gr\u0151\u00dfe", "0151", false},
+      {"\u0141odz", "0141", false},
+      {"ok \u03a9", "03A9", true},
+      {"x\U0001F600", "1F600", false},
   };
   for (const Case& c : cases) {
-    try {
-      text.ToAnsi(c.utf8);
-      ADD_FAILURE() << "no error for " << c.utf8;
-    } catch (const RuntimeError& e) {
-      EXPECT_NE(e.description.find(c.codePoint), std::string::npos) << e.description;
-      EXPECT_NE(e.description.find(c.position), std::string::npos) << e.description;
-      // The description holds no byte of the character itself: it is plain ASCII.
-      for (unsigned char ch : e.description) EXPECT_LT(ch, 0x80) << e.description;
+    for (bool oem : {false, true}) {
+      if (oem && c.oemHasIt) continue;
+      try {
+        oem ? text.ToOem(c.utf8) : text.ToAnsi(c.utf8);
+        ADD_FAILURE() << "no error for " << c.utf8;
+      } catch (const RuntimeError& e) {
+        EXPECT_NE(e.description.find(oem ? "OEM code page" : "ANSI code page"), std::string::npos) << e.description;
+        EXPECT_EQ(e.description.find(c.codePoint), std::string::npos) << e.description;
+        EXPECT_EQ(e.description.find("position"), std::string::npos) << e.description;
+        for (unsigned char ch : e.description) EXPECT_LT(ch, 0x80) << e.description;
+      }
     }
   }
+}
+
+TEST(TextTest, OemFormIsTheOemCodePagesByte) {
+  WinTextConversion text;
+  // The prefix's OEM code page is 437: a-umlaut is 0x84 there, 0xE4 in the ANSI code page 1252.
+  ASSERT_EQ(GetOEMCP(), 437u);
+  EXPECT_EQ(text.ToOem("\u00e4"), "\x84");
+  EXPECT_EQ(text.ToAnsi("\u00e4"), "\xE4");
+  EXPECT_EQ(text.ToOem("Pass-1"), "Pass-1");
 }
 
 TEST(TextTest, UpperCaseByTheSystemsTables) {
