@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -307,6 +307,8 @@ struct HostCase {
   const char* reportedOnce;
   HRESULT kopfzeile;  // what KopfzeileGedrueckt returns: the one member that hands its failure on
 };
+
+void PrintTo(const HostCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<std::string> Fail(const std::string& op, const std::string& name, const std::string& number,
                               const std::string& description) {
