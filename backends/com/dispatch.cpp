@@ -40,7 +40,9 @@ const MemberShape* ShapeOf(DISPID id) {
 // nothing is copied back). A value that does not convert fails as it would by value.
 HRESULT Unwrapped(const VARIANT& arg, VARTYPE type, VARIANT& out, VARIANT& scratch) {
   out = arg;
-  if (V_VT(&arg) != (VT_VARIANT | VT_BYREF) || !V_VARIANTREF(&arg)) return S_OK;
+  // A reference to nothing is refused here: the system's dispatcher would read through it to convert it.
+  if ((V_VT(&arg) & VT_BYREF) && !V_BYREF(&arg)) return E_POINTER;
+  if (V_VT(&arg) != (VT_VARIANT | VT_BYREF)) return S_OK;
   VARIANT* inner = V_VARIANTREF(&arg);
   const VARTYPE vt = V_VT(inner);
   VariantInit(&out);
