@@ -396,7 +396,27 @@ std::string World::Text(const std::string& key) const {
 
 std::string World::Outcome(const std::optional<Failure>& f) { return f ? "fail " + Number(f->number) : "ok"; }
 
+namespace {
+World::RecordListener& Listener() {
+  static World::RecordListener listener;
+  return listener;
+}
+}  // namespace
+
+void World::SetRecordListener(RecordListener listener) { Listener() = std::move(listener); }
+
+void World::AddFailure(const std::string& op, const std::string& name, const Failure& failure, int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Scripted s;
+  s.op = op;
+  s.name = name;
+  s.failure = failure;
+  s.count = count;
+  failures_.push_back(std::move(s));
+}
+
 void World::Record(const std::vector<std::string>& fields) {
+  if (Listener()) Listener()(fields);
   if (folder_.empty()) return;
   std::string line;
   for (size_t i = 0; i < fields.size(); ++i) {

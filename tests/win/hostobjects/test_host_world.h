@@ -47,6 +47,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,12 @@ class World {
 
   // Appends one record line of fields (escaped here).
   void Record(const std::vector<std::string>& fields);
+  // A failure scripted while the world runs, as a `fail` line of config.txt would (count < 0: every call).
+  void AddFailure(const std::string& op, const std::string& name, const Failure& failure, int count);
+
+  // A program that serves these objects itself sees every record as it is made, folder or not.
+  using RecordListener = std::function<void(const std::vector<std::string>& fields)>;
+  static void SetRecordListener(RecordListener listener);
   static std::string Outcome(const std::optional<Failure>& f);
 
   ~World();

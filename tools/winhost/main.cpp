@@ -1,0 +1,608 @@
+// schrittleiste-winhost: plays a simulator scenario on the real control, in a real container window, with
+// host objects of its own fed from the scenario, on the real clock and the control's own timer.
+// The simulator's headers first: one of them declares a name that windows.h makes a macro.
+#include "tools/sim/definitions_file.h"
+#include "tools/sim/language_texts.h"
+#include "tools/sim/runner.h"
+#include "tools/sim/scenario.h"
+#include "tools/sim/storyboard.h"
+#include "tools/sim/trace_writer.h"
+
+#include <windows.h>
+#include <ocidl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/win32/host_progids.h"
+#include "tests/win/com/dispatch_call.h"
+#include "tests/win/com/screen_capture.h"
+#include "tests/win/com/test_container.h"
+#include "tests/win/hostobjects/test_host_objects.h"
+#include "tools/winhost/png_writer.h"
+
+namespace ovrelt::winhost {
+namespace {
+
+using simtool::InputError;
+using simtool::Scenario;
+using simtool::ScenarioEvent;
+using testhosts::Kind;
+using testhosts::World;
+
+constexpr int kExitOk = 0, kExitProblems = 1, kExitBadInput = 2;
+constexpr wchar_t kControlProgId[] = L"OvreltSchrittleiste.Schrittleiste";
+// The designed panel at 15 twips per pixel; the keys' places as the panel lays them out there.
+constexpr int kPanelWidth = 1276, kPanelHeight = 104;
+constexpr int kOkKeyCentreX = 17700 / 15 + 45, kFuncKeyBesideOkCentreX = 16305 / 15 + 45;
+constexpr int kKeyCentreY = kPanelHeight / 2;
+constexpr int kShortestHiddenSecret = 4;  // as the simulator: a shorter login key protects nothing
+
+struct HostClass {
+  Kind kind;
+  CLSID clsid;
+  const wchar_t* progId;
+  const wchar_t* clsidText;
+};
+
+// The CLSIDs the test host DLL registers under the host ProgIDs: served here from this process instead.
+const HostClass kHostClasses[] = {
+    {Kind::VariableServer,
+     {0x85411e6a, 0xc6d0, 0x4c6c, {0xa1, 0xfb, 0xdc, 0xdd, 0x62, 0xb0, 0xec, 0x8c}},
+     ovrelt::win::kVariableServerProgId,
+     L"{85411E6A-C6D0-4C6C-A1FB-DCDD62B0EC8C}"},
+    {Kind::PathResolver,
+     {0xa14f8717, 0x1c69, 0x4df4, {0xbc, 0x7a, 0xaa, 0xb4, 0x74, 0x91, 0xa0, 0xca}},
+     ovrelt::win::kPathResolverProgId,
+     L"{A14F8717-1C69-4DF4-BC7A-AAB47491A0CA}"},
+    {Kind::LanguageTexts,
+     {0x771b0c52, 0x4a76, 0x4d56, {0x84, 0x6b, 0xf8, 0xb2, 0x8f, 0xe8, 0x98, 0x99}},
+     ovrelt::win::kLanguageTextsProgId,
+     L"{771B0C52-4A76-4D56-846B-F8B28FE89899}"},
+    {Kind::ErrorReport,
+     {0xfce48ec5, 0x4a6f, 0x4400, {0xb5, 0xee, 0xa9, 0x9f, 0x7d, 0xf9, 0xb0, 0x10}},
+     ovrelt::win::kErrorReportProgId,
+     L"{FCE48EC5-4A6F-4400-B5EE-A99F7DF9B010}"},
+};
+
+class Factory final : public IClassFactory {
+ public:
+  explicit Factory(Kind kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
+    *out = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  // Lives as long as the program.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
+    if (out) *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return testhosts::CreateHostObject(kind_, riid, out);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  Kind kind_;
+};
+
+std::string Utf8(const std::wstring& w) { return testhosts::Narrow(w.data(), w.size()); }
+
+// The program's one trace, on the real clock from the start of the run.
+struct Recorder {
+  ULONGLONG start = 0;
+  std::vector<sim::TraceEvent> events;
+  HWND control = nullptr;
+
+  std::int64_t Now() const { return static_cast<std::int64_t>(GetTickCount64() - start); }
+  void Add(const std::string& ev, nlohmann::json fields = nlohmann::json::object()) {
+    events.push_back({Now(), ev, std::move(fields)});
+  }
+};
+Recorder g_trace;
+
+nlohmann::json ValueJson(const std::string& type, const std::string& text) {
+  if (type == "Integer" || type == "Long") return std::strtoll(text.c_str(), nullptr, 10);
+  if (type == "Single" || type == "Double") return std::strtod(text.c_str(), nullptr);
+  if (type == "Boolean") return text == "True";
+  if (type == "String") return text;
+  if (type == "Empty") return nullptr;
+  return type + ":" + text;
+}
+
+// "fail <number>" as the error of a trace event.
+nlohmann::json ErrorJson(const std::string& outcome) {
+  return {{"number", std::strtol(outcome.c_str() + 5, nullptr, 10)}};
+}
+
+// A record of the host objects as the simulator's trace names the same call.
+void OnRecord(const std::vector<std::string>& f) {
+  auto at = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
+  const std::string op = at(0), outcome = at(1);
+  const bool ok = outcome == "ok";
+  if (op == "read") {
+    nlohmann::json e = {{"name", at(2)}};
+    if (ok)
+      e["value"] = ValueJson(at(3), at(4));
+    else
+      e["error"] = ErrorJson(outcome);
+    g_trace.Add("read", e);
+  } else if (op == "write") {
+    if (ok) g_trace.Add("write", {{"name", at(2)}, {"value", ValueJson(at(3), at(4))}});
+  } else if (op == "changePicture") {
+    if (ok) g_trace.Add("changePicture", {{"name", at(2)}});
+  } else if (op == "lookup") {
+    if (ok) g_trace.Add("lookupText", {{"key", at(2)}, {"text", at(3)}});
+  } else if (op == "report") {
+    if (ok)
+      g_trace.Add("report", {{"number", std::strtod(at(2).c_str(), nullptr)},
+                             {"description", at(3)},
+                             {"source", at(4)},
+                             {"text", at(5)},
+                             {"first", at(6) == "True"}});
+  } else if (op == "closeMe") {
+    if (ok) g_trace.Add("closeReport");
+  }
+}
+
+bool InControl(HWND w) {
+  for (; w; w = GetParent(w))
+    if (w == g_trace.control) return true;
+  return false;
+}
+
+LRESULT CALLBACK MessageHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && wParam == PM_REMOVE) {
+    const MSG* m = reinterpret_cast<const MSG*>(lParam);
+    if (m->message == WM_TIMER && g_trace.control && InControl(m->hwnd)) g_trace.Add("tick");
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A message box of the control: recorded with its text and answered, as the operator would.
+LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    HWND w = reinterpret_cast<HWND>(wParam);
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (std::wcscmp(cls, L"#32770") == 0 && !GetPropW(w, L"OvreltAnswered")) {
+      SetPropW(w, L"OvreltAnswered", reinterpret_cast<HANDLE>(1));
+      wchar_t text[4096] = {};
+      GetDlgItemTextW(w, 0xFFFF, text, 4096);
+      g_trace.Add("message", {{"text", Utf8(text)}});
+      PostMessageW(w, WM_COMMAND, IDOK, 0);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void PumpUntil(std::int64_t t) {
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    const std::int64_t now = g_trace.Now();
+    if (now >= t) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(t - now), QS_ALLINPUT);
+  }
+}
+
+VARIANT ToVariant(const Variant& v) {
+  VARIANT out;
+  VariantInit(&out);
+  if (auto* i = std::get_if<Integer>(&v)) {
+    V_VT(&out) = VT_I2;
+    V_I2(&out) = *i;
+  } else if (auto* l = std::get_if<Long>(&v)) {
+    V_VT(&out) = VT_I4;
+    V_I4(&out) = *l;
+  } else if (auto* s = std::get_if<Single>(&v)) {
+    V_VT(&out) = VT_R4;
+    V_R4(&out) = *s;
+  } else if (auto* d = std::get_if<double>(&v)) {
+    V_VT(&out) = VT_R8;
+    V_R8(&out) = *d;
+  } else if (auto* b = std::get_if<bool>(&v)) {
+    V_VT(&out) = VT_BOOL;
+    V_BOOL(&out) = *b ? VARIANT_TRUE : VARIANT_FALSE;
+  } else if (auto* t = std::get_if<std::string>(&v)) {
+    V_VT(&out) = VT_BSTR;
+    std::wstring w = testhosts::Widen(*t);
+    V_BSTR(&out) = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+  }
+  return out;
+}
+
+// config.txt's type and text of a value.
+std::pair<std::string, std::string> ConfigValue(const Variant& v) {
+  VARIANT var = ToVariant(v);
+  auto out = testhosts::Describe(var);
+  VariantClear(&var);
+  return out;
+}
+
+std::string Line(const std::vector<std::string>& fields) {
+  std::string s;
+  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t" : "") + testhosts::Escape(fields[i]);
+  return s + "\n";
+}
+
+class Player {
+ public:
+  Player(const Scenario& s, std::filesystem::path out) : s_(s), out_(std::move(out)) {}
+  ~Player() {
+    Destroy();
+    for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
+    World::SetRecordListener(nullptr);
+  }
+
+  int Play(std::ostream& err) {
+    std::filesystem::path area = std::filesystem::absolute(s_.fileArea).lexically_normal();
+    std::string areaText = area.string();
+    while (areaText.size() > 3 && (areaText.back() == '\\' || areaText.back() == '/')) areaText.pop_back();
+    simtool::LanguageTexts texts = simtool::LoadLanguageTexts(area, s_.language);
+    result_.output.fileAreaFull = areaText;
+    result_.output.fileAreaShown = std::filesystem::path(s_.fileAreaAsWritten).lexically_normal().generic_string();
+    while (result_.output.fileAreaShown.size() > 1 && result_.output.fileAreaShown.back() == '/')
+      result_.output.fileAreaShown.pop_back();
+    for (const auto& key :
+         simtool::LoginKeys(simtool::ReadDefinitions(area / "MaterialChange" / "MaterialChange.dat")))
+      if (key.size() >= kShortestHiddenSecret) result_.output.secrets.push_back(key);
+
+    std::error_code ec;
+    std::filesystem::create_directories(out_ / "hosts", ec);
+    if (ec) {
+      err << "schrittleiste-winhost: cannot create the output folder " << out_.string() << ": " << ec.message()
+          << "\n";
+      return kExitProblems;
+    }
+    std::string config = Line({"root", areaText});
+    for (const auto& [name, value] : s_.variables) {
+      auto [type, text] = ConfigValue(value);
+      config += Line({"var", name, type, text});
+    }
+    auto allTexts = texts.texts;
+    for (const auto& [key, text] : s_.texts) allTexts[key] = text;
+    for (const auto& [key, text] : allTexts) config += Line({"text", key, text});
+    std::string error;
+    std::filesystem::path hosts = std::filesystem::absolute(out_ / "hosts");
+    std::filesystem::remove(hosts / "record.txt", ec);
+    if (!simtool::WriteWholeFile(hosts / "config.txt", config, &error)) {
+      err << "schrittleiste-winhost: " << error << "\n";
+      return kExitProblems;
+    }
+    SetEnvironmentVariableW(L"OVRELT_TEST_HOSTS", hosts.wstring().c_str());
+    World::SetRecordListener(OnRecord);
+
+    if (!ServeHostObjects(err)) return kExitProblems;
+    HHOOK cbt = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+    HHOOK msgs = SetWindowsHookExW(WH_GETMESSAGE, MessageHook, nullptr, GetCurrentThreadId());
+
+    for (const auto& w : s_.windows) OpenDesktopWindow(w);
+
+    g_trace.start = GetTickCount64();
+    container_ = std::make_unique<wintest::TestContainer>(kPanelWidth, kPanelHeight);
+    ShowWindow(container_->window(), SW_SHOWNORMAL);
+    HRESULT hr = container_->Create(kControlProgId, RECT{0, 0, kPanelWidth, kPanelHeight});
+    if (FAILED(hr)) {
+      char text[96];
+      std::snprintf(text, sizeof text, "cannot create the control: 0x%08lX (is it registered?)",
+                    static_cast<unsigned long>(hr));
+      err << "schrittleiste-winhost: " << text << "\n";
+      return kExitProblems;
+    }
+    control_ = container_->dispatch();
+    IOleWindow* ow = nullptr;
+    if (SUCCEEDED(container_->object()->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&ow)))) {
+      ow->GetWindow(&g_trace.control);
+      ow->Release();
+    }
+
+    for (const auto& e : s_.events) {
+      PumpUntil(e.at);
+      Perform(e);
+    }
+    PumpUntil(s_.until);
+    Destroy();
+
+    UnhookWindowsHookEx(cbt);
+    UnhookWindowsHookEx(msgs);
+    result_.events = g_trace.events;
+    result_.virtualTime = g_trace.Now();
+    int exit = kExitOk;
+    for (const auto& snap : result_.snapshots)
+      if (snap.drawFailed) {
+        err << "schrittleiste-winhost: snapshot '" << snap.name << "' has no picture: " << snap.error << "\n";
+        exit = kExitProblems;
+      }
+    if (!simtool::WriteTraceFile(out_ / "trace.jsonl", result_.events, result_.output, &error) ||
+        !simtool::WriteStoryboard(out_ / "index.html", std::filesystem::path(s_.file).stem().string(), result_,
+                                  &error)) {
+      err << "schrittleiste-winhost: " << error << "\n";
+      return kExitProblems;
+    }
+    return exit;
+  }
+
+ private:
+  bool ServeHostObjects(std::ostream& err) {
+    for (const auto& c : kHostClasses) {
+      // The ProgID must lead to our class; the test host DLL's registration writes the same.
+      CLSID found;
+      if (FAILED(CLSIDFromProgID(c.progId, &found)) || found != c.clsid) {
+        std::wstring key = std::wstring(L"Software\\Classes\\") + c.progId + L"\\CLSID";
+        if (RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, c.clsidText,
+                            static_cast<DWORD>((std::wcslen(c.clsidText) + 1) * sizeof(wchar_t))) != ERROR_SUCCESS) {
+          err << "schrittleiste-winhost: cannot register " << Utf8(c.progId) << "\n";
+          return false;
+        }
+      }
+      factories_.push_back(std::make_unique<Factory>(c.kind));
+      DWORD cookie = 0;
+      HRESULT hr = CoRegisterClassObject(c.clsid, factories_.back().get(), CLSCTX_INPROC_SERVER,
+                                         REGCLS_MULTIPLEUSE, &cookie);
+      if (FAILED(hr)) {
+        err << "schrittleiste-winhost: cannot serve " << Utf8(c.progId) << "\n";
+        return false;
+      }
+      cookies_.push_back(cookie);
+    }
+    return true;
+  }
+
+  void OpenDesktopWindow(const simtool::WindowSpec& w) {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"OvreltWinhostDesktopWindow";
+      RegisterClassW(&wc);
+      registered = true;
+    }
+    HWND h = CreateWindowExW(0, L"OvreltWinhostDesktopWindow", testhosts::Widen(w.title).c_str(),
+                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 200, 400, 200, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    if (w.active) SetForegroundWindow(h);
+  }
+
+  void Mark(const ScenarioEvent& e, nlohmann::json detail) {
+    g_trace.Add("scenario", {{"index", e.index}, {"action", simtool::ActionName(e.action)}, {"detail", detail}});
+  }
+
+  void HostError(const char* during, HRESULT hr, const EXCEPINFO& info) {
+    nlohmann::json f = {{"during", during}, {"number", static_cast<long>(hr)}};
+    if (info.bstrDescription) f["description"] = testhosts::Narrow(info.bstrDescription);
+    g_trace.Add("hostError", f);
+  }
+
+  void Invoke(const char* during, HRESULT (*call)(IDispatch*, EXCEPINFO*, void*), void* arg) {
+    if (!control_) return;
+    EXCEPINFO info{};
+    HRESULT hr = call(control_, &info, arg);
+    if (FAILED(hr)) HostError(during, hr, info);
+    SysFreeString(info.bstrSource);
+    SysFreeString(info.bstrDescription);
+    SysFreeString(info.bstrHelpFile);
+  }
+
+  void Put(const char* name, DISPID id, VARIANT v) {
+    struct Arg {
+      DISPID id;
+      VARIANT v;
+    } arg{id, v};
+    Invoke(
+        name,
+        [](IDispatch* d, EXCEPINFO* info, void* a) {
+          auto* p = static_cast<Arg*>(a);
+          return wintest::Put(d, p->id, p->v, info);
+        },
+        &arg);
+  }
+
+  void Perform(const ScenarioEvent& e) {
+    using namespace simtool;
+    if (const auto* set = std::get_if<SetAction>(&e.action)) {
+      for (const auto& p : set->properties) {
+        Mark(e, {{p.name, p.value}});
+        VARIANT v;
+        VariantInit(&v);
+        // A Boolean as the host passes it: any 16-bit value, not only True and False.
+        V_VT(&v) = VT_BOOL;
+        V_BOOL(&v) = static_cast<VARIANT_BOOL>(p.value);
+        if (p.name == "start")
+          Put("start", wintest::kStart, v);
+        else if (p.name == "HandOkErlaubt")
+          Put("HandOkErlaubt", wintest::kHandOkErlaubt, v);
+        else if (p.name == "KopfzeileGedrueckt")
+          Put("KopfzeileGedrueckt", wintest::kKopfzeileGedrueckt, v);
+        else if (p.name == "AktuelleMaschine") {
+          V_VT(&v) = VT_I2;
+          V_I2(&v) = static_cast<SHORT>(p.value);
+          Put("AktuelleMaschine", wintest::kAktuelleMaschine, v);
+        } else {
+          V_VT(&v) = VT_I4;
+          V_I4(&v) = p.value;
+          Put("BackColor", wintest::kBackColor, v);
+        }
+      }
+    } else if (const auto* call = std::get_if<CallAction>(&e.action)) {
+      if (call->method == "WerteLesen") {
+        Mark(e, call->method);
+        Invoke(
+            "WerteLesen",
+            [](IDispatch* d, EXCEPINFO* info, void*) { return wintest::Method(d, wintest::kWerteLesen, nullptr, 0, info); },
+            nullptr);
+      } else {
+        Mark(e, {{call->method, call->text}});
+        VARIANT v;
+        VariantInit(&v);
+        V_VT(&v) = VT_BSTR;
+        std::wstring w = testhosts::Widen(call->text);
+        V_BSTR(&v) = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+        Invoke(
+            "SchrittTextAnzeigen",
+            [](IDispatch* d, EXCEPINFO* info, void* a) {
+              return wintest::Method(d, wintest::kSchrittTextAnzeigen, static_cast<VARIANT*>(a), 1, info);
+            },
+            &v);
+        VariantClear(&v);
+      }
+    } else if (const auto* vars = std::get_if<VariablesAction>(&e.action)) {
+      nlohmann::json detail = nlohmann::json::object();
+      for (const auto& [name, value] : vars->values) detail[name] = sim::ToJson(value);
+      Mark(e, detail);
+      auto world = World::Current();
+      for (const auto& [name, value] : vars->values) {
+        VARIANT v = ToVariant(value);
+        world->Write(name, v);
+        VariantClear(&v);
+      }
+    } else if (const auto* press = std::get_if<PressAction>(&e.action)) {
+      Press(press->key);
+    } else if (const auto* fail = std::get_if<FailAction>(&e.action)) {
+      const auto& f = fail->failure;
+      Mark(e, {{"op", f.op}, {"name", f.name}, {"number", f.number}, {"description", f.description}, {"count", f.count}});
+      if (f.op == "LoadPicture") {
+        // The control loads its pictures itself, out of the host objects' reach.
+        g_trace.Add("unsupported", {{"op", f.op}});
+        return;
+      }
+      std::string op = f.op == "CreateObject" ? "Create" : f.op;
+      World::Current()->AddFailure(op, f.name, testhosts::Failure{f.number, f.description}, f.count);
+    } else if (const auto* snap = std::get_if<SnapshotAction>(&e.action)) {
+      Snapshot(snap->name);
+    } else {
+      Mark(e, true);
+      Destroy();
+    }
+  }
+
+  // The func key stands beside the OK key while that one shows, and in its place otherwise.
+  bool SomethingDrawnAt(int centreX) {
+    if (!g_trace.control) return false;
+    wintest::Capture c = wintest::CaptureWindow(g_trace.control);
+    if (c.width < kPanelWidth || c.height < kPanelHeight) return false;
+    const std::uint32_t background = c.At(centreX - 47, 2);
+    return c.Count(centreX - 40, 4, centreX + 40, c.height - 4, [&](std::uint32_t p) { return p != background; }) >
+           200;
+  }
+
+  void Press(const std::string& key) {
+    if (!g_trace.control) return;
+    int x = kOkKeyCentreX;
+    if (key == "SchrittFunkKey" && SomethingDrawnAt(kFuncKeyBesideOkCentreX)) x = kFuncKeyBesideOkCentreX;
+    g_trace.Add("press", {{"key", key}});
+    const LPARAM at = MAKELPARAM(x, kKeyCentreY);
+    PostMessageW(g_trace.control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(g_trace.control, WM_LBUTTONUP, 0, at);
+  }
+
+  void Snapshot(const std::string& name) {
+    simtool::SnapshotRecord record;
+    record.name = name;
+    record.t = g_trace.Now();
+    if (g_trace.control && control_) {
+      RedrawWindow(g_trace.control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      wintest::Capture c = wintest::CaptureWindow(g_trace.control);
+      std::string file = simtool::SnapshotFileName(result_.snapshots.size() + 1, name);
+      std::string error;
+      if (c.width > 0 && simtool::WriteWholeFile(out_ / file, EncodePng(c.width, c.height, c.pixels), &error)) {
+        record.png = file;
+      } else {
+        record.drawFailed = true;
+        record.error = error.empty() ? "the window could not be captured" : error;
+      }
+    } else {
+      record.error = "the control is destroyed";
+    }
+    record.traceIndex = g_trace.events.size();
+    g_trace.Add("snapshot", {{"name", name},
+                             {"png", record.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(record.png)},
+                             {"panel", nullptr}});
+    result_.snapshots.push_back(record);
+  }
+
+  void Destroy() {
+    if (!container_) return;
+    if (control_) control_->Release();
+    control_ = nullptr;
+    g_trace.control = nullptr;
+    container_->Destroy();
+    container_.reset();
+  }
+
+  const Scenario& s_;
+  std::filesystem::path out_;
+  simtool::RunResult result_;
+  std::unique_ptr<wintest::TestContainer> container_;
+  IDispatch* control_ = nullptr;
+  std::vector<std::unique_ptr<Factory>> factories_;
+  std::vector<DWORD> cookies_;
+};
+
+int Usage(std::ostream& err) {
+  err << "usage: schrittleiste-winhost run SCENARIO.json --out DIR\n";
+  return kExitBadInput;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  std::string scenarioFile, outDir;
+  if (argc < 3 || std::strcmp(argv[1], "run") != 0) return Usage(std::cerr);
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+      outDir = argv[++i];
+    else if (scenarioFile.empty() && argv[i][0] != '-')
+      scenarioFile = argv[i];
+    else
+      return Usage(std::cerr);
+  }
+  if (scenarioFile.empty()) return Usage(std::cerr);
+  Scenario scenario;
+  try {
+    scenario = simtool::LoadScenario(scenarioFile);
+  } catch (const InputError& e) {
+    std::cerr << e.what() << "\n";
+    return kExitBadInput;
+  }
+  if (outDir.empty()) outDir = (std::filesystem::path("out") / std::filesystem::path(scenarioFile).stem()).string();
+  if (FAILED(OleInitialize(nullptr))) {
+    std::cerr << "schrittleiste-winhost: OLE cannot start\n";
+    return kExitProblems;
+  }
+  int exit = kExitProblems;
+  try {
+    Player player(scenario, outDir);
+    exit = player.Play(std::cerr);
+  } catch (const InputError& e) {
+    std::cerr << e.what() << "\n";
+    exit = kExitBadInput;
+  } catch (const std::exception& e) {
+    std::cerr << "schrittleiste-winhost: " << e.what() << "\n";
+  }
+  if (exit != kExitBadInput)
+    std::cout << outDir << ": " << g_trace.events.size() << " events, "
+              << std::count_if(g_trace.events.begin(), g_trace.events.end(),
+                               [](const sim::TraceEvent& e) { return e.ev == "tick"; })
+              << " ticks\n";
+  OleUninitialize();
+  return exit;
+}
+
+}  // namespace ovrelt::winhost
+
+int main(int argc, char** argv) { return ovrelt::winhost::Main(argc, argv); }
