@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""compare_traces.py SIM_TRACE WINHOST_TRACE: the simulator's and winhost's traces of one scenario agree
+event for event, in order and not by time, on what the control did to its host and its operator.
+
+Compared, with their fields: read (name, value or error number), write (name, value), report (number,
+description, source, text, first), closeReport, status (code), message (text), changePicture (name),
+lookupText (key, text) and press (key).
+
+The differences that are allowed, each named when it occurs:
+  picture       the .ocx loads its pictures itself; no host object sees it, so winhost cannot trace it.
+                Not compared. (What a picture load changes on the panel is seen in the PNGs.)
+  status        the .ocx gives its status codes to no one a container can observe. Not compared.
+  idle-poll     a poll of the timer that reads the same values as the poll before it changes nothing;
+                the real timer fits one more or one fewer of them between two events than virtual time.
+                Runs of equal polls are compared as one.
+Anything else that differs fails, with the first difference shown.
+"""
+import json
+import sys
+
+COMPARED = {
+    "read": ("name", "value", "error"),
+    "write": ("name", "value"),
+    "report": ("number", "description", "source", "text", "first"),
+    "closeReport": (),
+    "status": ("code",),
+    "message": ("text",),
+    "changePicture": ("name",),
+    "lookupText": ("key", "text"),
+    "press": ("key",),
+}
+NOT_VISIBLE = {
+    "picture": "the .ocx loads its pictures itself, out of any host object's sight",
+    "status": "the .ocx gives its status codes to no one a container can observe",
+}
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def norm(value):
+    # Numbers compare by value (a report number is a Double on one side and may print as 13 or 13.0).
+    if isinstance(value, bool) or value is None or isinstance(value, str):
+        return value
+    if isinstance(value, (int, float)):
+        return float(value)
+    if isinstance(value, dict):
+        # An error compares by its number: the host objects' errors carry their own descriptions.
+        if "number" in value:
+            return ("error", float(value["number"]))
+        return tuple(sorted((k, norm(v)) for k, v in value.items()))
+    return repr(value)
+
+
+def key_of(event):
+    fields = COMPARED[event["ev"]]
+    return (event["ev"],) + tuple((f, norm(event.get(f))) for f in fields if f in event)
+
+
+def units(events, allowed):
+    """The compared events as units: each run of reads is one poll; runs of equal polls are one."""
+    out = []
+    poll = []
+
+    def close_poll():
+        nonlocal poll
+        if poll:
+            unit = ("poll", tuple(poll))
+            if out and out[-1][0] == unit:
+                out[-1][1].append(unit)
+                allowed["idle-poll"] = allowed.get("idle-poll", 0) + 1
+            else:
+                out.append((unit, [unit]))
+            poll = []
+
+    for e in events:
+        ev = e.get("ev")
+        if ev != "read":
+            close_poll()  # a tick, or anything else, ends the poll
+        if ev in NOT_VISIBLE:
+            allowed[ev] = allowed.get(ev, 0) + 1
+            continue
+        if ev not in COMPARED:
+            continue
+        if ev == "read":
+            poll.append(key_of(e))
+            continue
+        close_poll()
+        out.append((("event", key_of(e)), None))
+    close_poll()
+    return [u for u, _ in out]
+
+
+def describe(unit):
+    kind, body = unit
+    if kind == "poll":
+        return "poll of %d reads: %s" % (len(body), ", ".join("%s=%s" % (r[1][1], r[2][1] if len(r) > 2 else "?") for r in body))
+    return "%s %s" % (body[0], ", ".join("%s=%r" % f for f in body[1:]))
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    sim, win = load(sys.argv[1]), load(sys.argv[2])
+    allowed_sim, allowed_win = {}, {}
+    a, b = units(sim, allowed_sim), units(win, allowed_win)
+    for i in range(max(len(a), len(b))):
+        x = a[i] if i < len(a) else None
+        y = b[i] if i < len(b) else None
+        if x != y:
+            print("traces differ at compared unit %d:" % i)
+            print("  simulator: %s" % (describe(x) if x else "(end)"))
+            print("  winhost:   %s" % (describe(y) if y else "(end)"))
+            return 1
+    print("traces agree: %d compared units (%d simulator events, %d winhost events)" % (len(a), len(sim), len(win)))
+    for name in sorted(set(allowed_sim) | set(allowed_win)):
+        reason = NOT_VISIBLE.get(name, "equal polls of the real timer are compared as one")
+        print("  allowed: %s (simulator %d, winhost %d): %s" % (name, allowed_sim.get(name, 0), allowed_win.get(name, 0), reason))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

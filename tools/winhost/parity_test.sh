@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# parity_test.sh WINHOST SIM SCENARIO OUTDIR: plays the scenario in winhost under Wine and in the simulator,
+# checks winhost's output (a PNG per snapshot, the storyboard) and compares the two traces.
+# parity_test.sh --bad WINHOST SIM OUTDIR: a bad scenario gives both programs the same one line and exit 2.
+# Runs from the source tree's root, inside a wine session; the control must be registered.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "$1" = --bad ]; then
+  winhost=$2 sim=$3 out=$4
+else
+  winhost=$1 sim=$2 scenario=$3 out=$4
+fi
+if [ ! -x "$sim" ]; then
+  echo "the simulator is not built ($sim): build the native preset first"
+  exit 77
+fi
+rm -rf "$out" && mkdir -p "$out"
+rel=$(realpath --relative-to=. "$out")
+
+if [ "$1" = --bad ]; then
+  # A type error deep in the file, and an unknown action: each must stop both programs the same way.
+  rc=0
+  area=$(realpath --relative-to="$out" examples/line)
+  printf '{ "fileArea": "%s", "events": [ { "at": 0, "set": { "start": "yes" } } ] }\n' "$area" >"$out/type.json"
+  printf '{ "fileArea": "%s", "events": [ { "at": 5, "jump": true } ] }\n' "$area" >"$out/action.json"
+  printf '{ "fileArea": "%s/nowhere", "events": [] }\n' "$area" >"$out/area.json"
+  for f in type action area; do
+    "$sim" run "$rel/$f.json" --out "$rel/sim-$f" >"$out/sim-$f.txt" 2>&1
+    simrc=$?
+    "$here/../../tests/win/wine-run" "$winhost" run "$rel/$f.json" --out "$rel/win-$f" >"$out/win-$f.txt" 2>&1
+    winrc=$?
+    # A folder named in a message is written the way each system writes paths, and lines end in CR LF.
+    sed -i 's|\\|/|g; s|\r$||' "$out/win-$f.txt"
+    if [ "$simrc" != 2 ] || [ "$winrc" != 2 ] || ! diff -u "$out/sim-$f.txt" "$out/win-$f.txt"; then
+      echo "$f: simulator exit $simrc, winhost exit $winrc"; cat "$out/sim-$f.txt" "$out/win-$f.txt"; rc=1
+    elif [ -e "$out/win-$f" ]; then
+      echo "$f: winhost wrote output for a bad scenario"; rc=1
+    else
+      echo "$f: both exit 2 with: $(cat "$out/win-$f.txt")"
+    fi
+  done
+  exit $rc
+fi
+
+"$sim" run "$scenario" --out "$out/sim" >"$out/sim.txt" 2>&1 || { echo "simulator failed:"; cat "$out/sim.txt"; exit 1; }
+"$here/../../tests/win/wine-run" "$winhost" run "$scenario" --out "$rel/win" >"$out/win.txt" 2>&1
+rc=$?
+cat "$out/win.txt"
+[ $rc = 0 ] || { echo "winhost exit $rc"; exit 1; }
+[ -s "$out/win/index.html" ] || { echo "no storyboard"; exit 1; }
+snapshots=$(grep -c '"ev":"snapshot"' "$out/sim/trace.jsonl")
+pngs=$(grep -o '"png":"[^"]*"' "$out/win/trace.jsonl" | sed 's/"png":"//; s/"$//')
+[ "$(echo "$pngs" | grep -c .)" = "$snapshots" ] || { echo "winhost has not $snapshots snapshot pictures"; exit 1; }
+for p in $pngs; do
+  head -c 8 "$out/win/$p" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || { echo "$p is not a PNG"; exit 1; }
+  grep -q "src=\"$p\"" "$out/win/index.html" || { echo "the storyboard does not show $p"; exit 1; }
+done
+python3 "$here/compare_traces.py" "$out/sim/trace.jsonl" "$out/win/trace.jsonl"
