@@ -294,7 +294,8 @@ class Player {
 
     g_trace.start = GetTickCount64();
     container_ = std::make_unique<wintest::TestContainer>(kPanelWidth, kPanelHeight);
-    ShowWindow(container_->window(), SW_SHOWNORMAL);
+    // Shown without taking the foreground from whatever the desktop has in front.
+    ShowWindow(container_->window(), SW_SHOWNOACTIVATE);
     HRESULT hr = container_->Create(kControlProgId, RECT{0, 0, kPanelWidth, kPanelHeight});
     if (FAILED(hr)) {
       char text[96];
