@@ -24,8 +24,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::uintmax_t kMaxFileBytes = 16u * 1024u * 1024u;
 
 // Wine's GetPrivateProfileIntW reads the value into a 30-character buffer, so only its first 29 characters
-// are parsed (observed in Wine's reader).
-constexpr std::size_t kIntTextLimit = 29;
+// (quotes included, then dropped) are parsed (observed in Wine's reader).
+constexpr std::size_t kIntBuffer = 30;
 
 // Observed on Windows/Wine's reader: white space is ASCII 0x09-0x0D and blank, and ^Z (the DOS end-of-file
 // mark) counts as white space too. Other Unicode spaces (such as the no-break space) are kept.
@@ -212,7 +212,9 @@ std::optional<std::string> readFile(const std::string& fileName) {
 // The value of `key` in the first section named `section`, untrimmed of quotes; nullopt when the file, the
 // section or the key is missing.
 std::optional<Text> findValue(TextView file, TextView section, TextView key) {
-  bool inSection = false;
+  // Observed on Wine's reader: the lines before the first header form a section of the empty name, and it
+  // is the first of that name, so a later "[]" is never searched.
+  bool inSection = section.empty();
   std::size_t pos = 0;
   while (pos < file.size()) {
     // Observed on Windows/Wine's reader: CR-only line ends parse like LF and CR LF. Any CR or LF ends a line
@@ -236,13 +238,16 @@ std::optional<Text> findValue(TextView file, TextView section, TextView key) {
         continue;
       }
     }
-    // Lines before the first section belong to no section and are never found.
     if (!inSection) continue;
 
-    // Observed on Windows/Wine's reader: a line without "=" is not a key. A ";" comment needs no rule of
-    // its own: ";k=v" is the key ";k", which is what Windows finds when asked for ";k".
+    // Observed on Wine's reader: a line without "=" is a key without a value. It reads as missing (the
+    // default) and, like any first duplicate, hides a later line of the same name that has a value. A ";"
+    // comment needs no rule of its own: ";k=v" is the key ";k", which is what Wine finds when asked for ";k".
     const std::size_t equals = line.find(U'=');
-    if (equals == TextView::npos) continue;
+    if (equals == TextView::npos) {
+      if (sameName(cutAtNul(line), key)) return std::nullopt;
+      continue;
+    }
     // Observed on Windows/Wine's reader: names and values are trimmed around "="; the first duplicate key wins.
     if (sameName(cutAtNul(trimRight(line.substr(0, equals))), key)) {
       return Text(cutAtNul(trimLeft(line.substr(equals + 1))));
@@ -251,30 +256,32 @@ std::optional<Text> findValue(TextView file, TextView section, TextView key) {
   return std::nullopt;
 }
 
-// Observed on Windows/Wine's reader, and documented for GetPrivateProfileString: a value enclosed in matching
-// double (or single) quotes loses them; an inline "; comment" stays part of the value.
-TextView unquote(TextView value) {
-  if (value.size() >= 2 && (value.front() == U'"' || value.front() == U'\'') && value.back() == value.front()) {
-    return value.substr(1, value.size() - 2);
-  }
-  return value;
+// Documented for GetPrivateProfileString and observed on Wine's reader: a value enclosed in matching double
+// or single quotes loses them; an inline "; comment" stays part of the value. Observed on Wine's reader: what
+// follows the opening quote is cut to size - 1 characters, and the last character is dropped only when the
+// buffer held everything up to the closing quote, so the cut can end on the last character inside the quotes
+// or keep the closing one's place ("\"12\"" with size 3 reads "1", with size 2 also "1").
+Text copyValue(TextView value, std::size_t size) {
+  const bool quoted =
+      value.size() >= 2 && (value.front() == U'"' || value.front() == U'\'') && value.back() == value.front();
+  if (quoted) value.remove_prefix(1);
+  TextView cut = value.substr(0, std::min(value.size(), size - 1));
+  if (quoted && size >= value.size() && !cut.empty()) cut.remove_suffix(1);
+  return Text(cut);
 }
 
-// The file's value for section/key, or nullopt for a missing file, section or key. Blank or empty names
-// find nothing (Wine returns the default for an empty key name).
+// The file's value for section/key, or nullopt for a missing file, section or key. An empty key name finds
+// a line "=value" (observed on Wine's reader).
 std::optional<Text> lookUp(std::string_view section, std::string_view key, const std::string& fileName) {
   // Observed in Wine's reader: the names asked for are trimmed like the names in the file.
   const Text sectionText = decodeUtf8(section);
   const Text keyText = decodeUtf8(key);
   const TextView sectionName = trim(cutAtNul(sectionText));
   const TextView keyName = trim(cutAtNul(keyText));
-  if (sectionName.empty() || keyName.empty()) return std::nullopt;
   const std::optional<std::string> bytes = readFile(fileName);
   if (!bytes) return std::nullopt;
   const Text file = decodeFile(*bytes);
-  std::optional<Text> value = findValue(file, sectionName, keyName);
-  if (value) *value = Text(unquote(*value));
-  return value;
+  return findValue(file, sectionName, keyName);
 }
 
 // Observed in Wine's reader, which parses the text like RtlUnicodeStringToInteger in base 0 (the prefixes are
@@ -319,18 +326,21 @@ std::uint32_t GetPrivateProfileStringA(std::string_view section, std::string_vie
   // Documented and observed on Windows/Wine's reader: a buffer of size 0 receives nothing and gives 0.
   if (size == 0) return 0;
   std::optional<Text> value = lookUp(section, key, fileName);
-  if (!value) {
-    // Observed on Windows/Wine's reader: the default loses its trailing blanks (spaces only), so a default of
-    // blanks reads as "" with count 0.
-    Text fallback(cutAtNul(decodeUtf8(defaultValue)));
-    while (!fallback.empty() && fallback.back() == U' ') fallback.pop_back();
-    value = std::move(fallback);
+  Text text;
+  if (value) {
+    text = copyValue(*value, size);
+  } else {
+    // Documented and observed on Wine's reader: the default loses its trailing blanks (spaces only), so a
+    // default of blanks reads as "" with count 0; it is cut like a value.
+    text = Text(cutAtNul(decodeUtf8(defaultValue)));
+    while (!text.empty() && text.back() == U' ') text.pop_back();
+    text.resize(std::min<std::size_t>(text.size(), size - 1));
   }
-  // Documented behaviour of GetPrivateProfileStringA: the text is cut to size - 1 characters and the count
-  // excludes the terminator. Characters are counted, not UTF-8 bytes, as in the ANSI code page.
-  const std::size_t count = std::min<std::size_t>(value->size(), size - 1);
-  out = encodeUtf8(TextView(*value).substr(0, count));
-  return static_cast<std::uint32_t>(count);
+  // A character of a Unicode file that the ANSI code page lacks is handed on as it is (the A function gives
+  // "?" or a similar letter): the caller's text conversion decides, in the code page it works in. Characters
+  // are counted, not UTF-8 bytes, as in the code page.
+  out = encodeUtf8(text);
+  return static_cast<std::uint32_t>(text.size());
 }
 
 std::uint32_t GetPrivateProfileIntA(std::string_view section, std::string_view key, std::int32_t defaultValue,
@@ -340,7 +350,9 @@ std::uint32_t GetPrivateProfileIntA(std::string_view section, std::string_view k
   // Observed on Windows/Wine's reader: a missing or empty value gives the default; anything else is parsed,
   // and text with no leading digit gives 0, not the default.
   if (!value || value->empty()) return fallback;
-  return parseProfileInteger(TextView(*value).substr(0, kIntTextLimit));
+  const Text text = copyValue(*value, kIntBuffer);
+  if (text.empty()) return fallback;
+  return parseProfileInteger(text);
 }
 
 }  // namespace ovrelt::portable
