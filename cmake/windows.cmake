@@ -16,7 +16,9 @@ find_path(OVRELT_STDOLE_DIR stdole2.tlb PATHS ${wine_lib_dir} NO_CMAKE_FIND_ROOT
 # ovrelt_idl(<idl> <stem>): <stem>.tlb, <stem>.h and <stem>_i.c in the current binary folder.
 function(ovrelt_idl idl stem)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${stem})
-  set(flags --win${OVRELT_WIN_BITS} -I${OVRELT_WINE_IDL_DIR} -L${OVRELT_STDOLE_DIR})
+  # A type library's version is major.minor of the release.
+  set(flags --win${OVRELT_WIN_BITS} -I${OVRELT_WINE_IDL_DIR} -L${OVRELT_STDOLE_DIR}
+      -DOVRELT_TYPELIB_VERSION=${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
   add_custom_command(
     OUTPUT ${base}.tlb ${base}.h ${base}_i.c
     COMMAND ${OVRELT_WIDL} ${flags} -t -o ${base}.tlb ${idl}

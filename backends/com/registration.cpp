@@ -3,7 +3,10 @@
 
 #include <olectl.h>
 
+#include <cwchar>
+
 #include "backends/com/server.h"
+#include "ovrelt_version.h"
 #include "schrittleiste.h"
 
 namespace ovrelt::com {
@@ -15,7 +18,6 @@ constexpr wchar_t kAutomationProxy[] = L"{00020424-0000-0000-C000-000000000046}"
 // Activate when visible, inside out, site first, not linkable, recompose on resize.
 constexpr DWORD kMiscStatus = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST | OLEMISC_INSIDEOUT |
                               OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;
-constexpr wchar_t kTypeLibVersion[] = L"1.0";
 
 #ifdef _WIN64
 constexpr wchar_t kTypeLibPlatform[] = L"win64";
@@ -24,6 +26,14 @@ constexpr REGSAM kOtherView = KEY_WOW64_32KEY;
 constexpr wchar_t kTypeLibPlatform[] = L"win32";
 constexpr REGSAM kOtherView = KEY_WOW64_64KEY;
 #endif
+
+// The registry names a type library's version "major.minor" in hexadecimal digits.
+std::wstring TypeLibVersion() {
+  wchar_t text[24];
+  swprintf(text, std::size(text), L"%x.%x", static_cast<unsigned>(OVRELT_VERSION_MAJOR),
+           static_cast<unsigned>(OVRELT_VERSION_MINOR));
+  return text;
+}
 
 std::wstring GuidText(REFGUID guid) {
   wchar_t text[40];
@@ -41,10 +51,11 @@ std::wstring ModulePath() {
   return std::wstring(path, n);
 }
 
-// The folder of the module, for the type library's HELPDIR.
+// The folder of the module, for the type library's HELPDIR. It keeps its final backslash, as an
+// installer's folder property does, so that both register the same value.
 std::wstring FolderOf(const std::wstring& path) {
   auto slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
 // The other build is registered when its view of the registry has our server.
@@ -71,8 +82,9 @@ bool KeyIsEmpty(HKEY root, const std::wstring& key) {
 std::vector<RegistryEntry> RegistrationTable(const std::wstring& modulePath) {
   const std::wstring clsid = L"CLSID\\" + GuidText(CLSID_Schrittleiste);
   const std::wstring libid = GuidText(LIBID_OvreltSchrittleiste);
+  const std::wstring libVersion = TypeLibVersion();
   const std::wstring typeLib = L"TypeLib\\" + libid;
-  const std::wstring typeLibVersion = typeLib + L"\\" + kTypeLibVersion;
+  const std::wstring typeLibVersion = typeLib + L"\\" + libVersion;
   const std::wstring progId = kProgId, indep = kVersionIndependentProgId;
   std::vector<RegistryEntry> t = {
       {clsid, L"", kClassName},
@@ -85,7 +97,7 @@ std::vector<RegistryEntry> RegistrationTable(const std::wstring& modulePath) {
       {clsid + L"\\MiscStatus", L"", L"0"},
       {clsid + L"\\MiscStatus\\1", L"", std::to_wstring(kMiscStatus)},
       {clsid + L"\\TypeLib", L"", libid},
-      {clsid + L"\\Version", L"", kTypeLibVersion},
+      {clsid + L"\\Version", L"", libVersion},
       {progId, L"", kClassName, true, true},
       {progId + L"\\CLSID", L"", GuidText(CLSID_Schrittleiste), true, true},
       {indep, L"", kClassName, true, true},
@@ -106,7 +118,7 @@ std::vector<RegistryEntry> RegistrationTable(const std::wstring& modulePath) {
     t.push_back({key + L"\\ProxyStubClsid", L"", kAutomationProxy});
     t.push_back({key + L"\\ProxyStubClsid32", L"", kAutomationProxy});
     t.push_back({key + L"\\TypeLib", L"", libid});
-    t.push_back({key + L"\\TypeLib", L"Version", kTypeLibVersion});
+    t.push_back({key + L"\\TypeLib", L"Version", libVersion});
   }
   return t;
 }

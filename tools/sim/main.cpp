@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "backends/render/panel_renderer.h"
+#include "ovrelt_version.h"
 #include "tools/sim/commands.h"
 
 namespace {
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
       "shows; lints a file area before commissioning."};
   app.name("schrittleiste-sim");
   app.require_subcommand(1);
+  app.set_version_flag("--version", "schrittleiste-sim " OVRELT_VERSION);
 
   std::string scenarioFile, outDir, fileArea, checkScenario, textMetric = "font";
   CLI::App* run = app.add_subcommand("run", "play a scenario on virtual time: trace, snapshot pictures, storyboard");
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     std::cerr << "schrittleiste-sim: " << e.what() << " (see schrittleiste-sim --help)\n";
     return simtool::kExitBadInput;
   }
