@@ -2,3 +2,34 @@
 add_test(NAME schrittleiste_sim_version COMMAND schrittleiste-sim --version)
 set_tests_properties(schrittleiste_sim_version PROPERTIES
   PASS_REGULAR_EXPRESSION "^schrittleiste-sim ${PROJECT_VERSION}\n$")
+
+# The manual page, from the command's own --help, so that the two say the same.
+set(manpage ${CMAKE_BINARY_DIR}/schrittleiste-sim.1)
+add_custom_command(OUTPUT ${manpage}.gz
+  COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/manpage.sh $<TARGET_FILE:schrittleiste-sim> ${PROJECT_VERSION} ${manpage}
+  COMMAND gzip -9nf ${manpage}
+  DEPENDS schrittleiste-sim ${CMAKE_SOURCE_DIR}/cmake/manpage.sh
+  COMMENT "manual page of schrittleiste-sim"
+  VERBATIM)
+add_custom_target(schrittleiste-sim-manpage ALL DEPENDS ${manpage}.gz)
+
+install(TARGETS schrittleiste-sim RUNTIME DESTINATION bin)
+install(FILES ${manpage}.gz DESTINATION share/man/man1)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/schrittleiste-sim/examples)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME schrittleiste-sim)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "OvreltSchrittleiste project")
+set(CPACK_PACKAGE_CONTACT "OvreltSchrittleiste project")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "simulator of the OvreltSchrittleiste step display")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Plays a material change on a simulated line and desktop and shows what the step display does and\n shows; lints a file area before commissioning.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# The dependencies are the Debian packages of the libraries the command links against.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+include(CPack)

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# zip_test.sh ZIP: the zip's register.cmd and unregister.cmd register both controls per machine and per
+# user and leave the registry as they found it. Runs inside scripts/wine-session.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+zip=$(realpath "$1")
+. "$here/lib.sh"
+clsid='{A47DD8F4-6179-4685-9941-4AEEFAB2C408}'
+
+unzip -q "$zip" -d "$work/unpacked" || fail "unzip $zip"
+dir=$(echo "$work"/unpacked/*)
+for f in register.cmd unregister.cmd x86/OvreltSchrittleiste.ocx x64/OvreltSchrittleiste.ocx \
+         x86/OvreltSchrittleiste.tlb x64/OvreltSchrittleiste.tlb OvreltHostObjects.idl x86/OvreltHostObjects.tlb \
+         x64/OvreltHostObjects.tlb; do
+  [ -s "$dir/$f" ] || fail "the zip has no $f"
+done
+script() {  # script NAME [ARGS]: runs one of the batch files, as an administrator would from Explorer
+  run wine cmd /c "$(winepath -w "$dir/$1" 2>/dev/null)" "${@:2}"
+}
+has_key() { run wine reg query "$1" "/reg:$2"; }
+
+snapshot before 'HKLM\Software\Classes' 'HKCU\Software\Classes'
+for scope in machine user; do
+  args=() root='HKLM\Software\Classes'
+  if [ $scope = user ]; then args=(/user) root='HKCU\Software\Classes'; fi
+  echo "== per $scope"
+  script register.cmd "${args[@]}" || fail "register.cmd ${args[*]} exit $?: $(tr -d '\r' <"$work/out")"
+  has_key "$root\\CLSID\\$clsid\\InprocServer32" 32 || fail "per $scope: no 32-bit server"
+  has_key "$root\\CLSID\\$clsid\\InprocServer32" 64 || fail "per $scope: no 64-bit server"
+  has_key "$root\\OvreltSchrittleiste.Schrittleiste\\CurVer" 64 || fail "per $scope: no ProgID"
+  script unregister.cmd "${args[@]}" || fail "unregister.cmd ${args[*]} exit $?: $(tr -d '\r' <"$work/out")"
+  snapshot "after-$scope" 'HKLM\Software\Classes' 'HKCU\Software\Classes'
+  same_as before "after-$scope" "per $scope, after unregister.cmd"
+done
+echo "== errors"
+script register.cmd /bogus
+[ $? -eq 2 ] || fail "register.cmd with an unknown argument did not fail with 2"
+mv "$dir/x86/OvreltSchrittleiste.ocx" "$dir/x86/moved.ocx"
+script register.cmd
+[ $? -ne 0 ] || fail "register.cmd without the 32-bit file reported success"
+script unregister.cmd
+finish "zip"
