@@ -27,13 +27,15 @@ snapshot() {
 
 # The export as text, without empty container keys that are made once and never removed: the user's
 # CLSID, Interface and TypeLib keys (by the first per-user registration of any server) and the
-# installer's Installer, Features, Products and UpgradeCodes keys (by its first install). With
+# installer's Installer, Features, Products, UpgradeCodes, UserData and Components keys (by its first
+# install): what they held is compared as their subkeys. With
 # IGNORE_INSTALLER=1 also without the installer's records of its products.
 readable() {
   iconv -f UTF-16LE -t UTF-8 "$1" | tr -d '\r' |
     awk -v ignore="${IGNORE_INSTALLER:-0}" 'BEGIN { RS = ""; ORS = "\n\n" }
          /^\[HKEY_CURRENT_USER\\Software\\Classes\\(CLSID|Interface|TypeLib)\]$/ { next }
          /^\[HKEY_LOCAL_MACHINE\\Software\\Classes\\Installer(\\(Features|Products|UpgradeCodes))?\]$/ { next }
+         /^\[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\(UpgradeCodes|UserData(\\S-1-5-18(\\(Components|Products))?)?)\]$/ { next }
          ignore == 1 && /^\[HKEY_LOCAL_MACHINE\\Software\\Classes\\Installer\\/ { next }
          { print }'
 }
