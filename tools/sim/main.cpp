@@ -10,6 +10,7 @@
 #include "backends/render/panel_renderer.h"
 #include "ovrelt_version.h"
 #include "tools/sim/commands.h"
+#include "tools/sim/serve_server.h"
 
 namespace {
 
@@ -75,8 +76,22 @@ int main(int argc, char** argv) {
       "its machines and the text of each step it visits, in its language. One line per problem,\n"
       "\"file:line: message\". Exit 0 when clean, 1 with problems, 2 for bad arguments or a bad scenario.");
 
-  if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "run") != 0 && std::strcmp(argv[1], "check") != 0) {
-    std::cerr << "schrittleiste-sim: unknown command '" << argv[1] << "' (run or check; see --help)\n";
+  std::string serveArea, serveScenario, serveOut, listen = "127.0.0.1";
+  int port = 0;
+  CLI::App* serve = app.add_subcommand("serve", "try things on a live page: play the line, the host and the operator");
+  serve->add_option("AREA", serveArea, "the file area's folder")->required();
+  serve->add_option("--scenario", serveScenario, "a scenario to start from (its variables, desktop and events)");
+  serve->add_option("--port", port, "the port (default: a free one)")->check(CLI::Range(0, 65535));
+  serve->add_option("--listen", listen, "the address to listen on (default 127.0.0.1)");
+  serve->add_option("--out", serveOut, "output folder for snapshots and saved scenarios (default: out/serve)");
+  serve->footer(
+      "Prints one line, \"serving http://ADDRESS:PORT/?token=...\", and serves the page until Ctrl-C. Every\n"
+      "request needs the token of this start. Save writes what was done as a scenario in the output folder;\n"
+      "schrittleiste-sim run plays it back to the same trace.");
+
+  if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "run") != 0 && std::strcmp(argv[1], "check") != 0 &&
+      std::strcmp(argv[1], "serve") != 0) {
+    std::cerr << "schrittleiste-sim: unknown command '" << argv[1] << "' (run, check or serve; see --help)\n";
     return simtool::kExitBadInput;
   }
   try {
@@ -98,6 +113,11 @@ int main(int argc, char** argv) {
     if (textMetric == "font") hooks.measure = render::PangoTextMeasure();
     hooks.progress = [&progress](std::int64_t now, std::int64_t until) { progress.Show(now, until); };
     hooks.progressDone = [&progress] { progress.Done(); };
+    if (*serve) {
+      hooks.progress = nullptr;
+      hooks.progressDone = nullptr;
+      return simtool::ServeCommand(serveArea, serveScenario, serveOut, listen, port, hooks, std::cout, std::cerr);
+    }
     return simtool::RunCommand(scenarioFile, outDir, hooks, std::cout, std::cerr);
   } catch (const std::exception& e) {
     // Our own failure, not the scenario's: still one line, never a crash.

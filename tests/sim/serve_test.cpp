@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/temp_folder.h"
+#include "tools/sim/runner.h"
+#include "tools/sim/serve_server.h"
+#include "tools/sim/serve_session.h"
+#include "tools/sim/trace_writer.h"
+
+namespace ovrelt::simtool {
+namespace {
+
+using nlohmann::json;
+
+const std::filesystem::path kSource = OVRELT_SOURCE_DIR;
+constexpr const char* kSchrittAm = "Ch1.T_zyk_linie<.mw_schritt_am>";
+constexpr const char* kHandEin = "Ch1.T_zyk_linie<.mw_handein>";
+constexpr const char* kAckM2 = "Ch1.M2_T_zyk_allge<.mM2_mw_visubits>";
+
+// A session on the example line behind a real server on a free port of the loopback address.
+struct Served {
+  explicit Served(const std::string& startScenario = "") {
+    std::string area = (kSource / "examples" / "line").string();
+    nlohmann::ordered_json start = DefaultStartScenario(area);
+    if (!startScenario.empty()) {
+      std::ifstream in(kSource / "examples" / "scenarios" / startScenario);
+      std::stringstream text;
+      text << in.rdbuf();
+      start = nlohmann::ordered_json::parse(text.str());
+      start["fileArea"] = area;
+    }
+    scenario = ParseScenario(start.dump(), "start", "/");
+    session = std::make_unique<ServeSession>(scenario, start, dir / "out", RunHooks{});
+    server = std::make_unique<ServeServer>(*session, token);
+    port = server->Bind("127.0.0.1", 0);
+    EXPECT_GT(port, 0);
+    thread = std::thread([this] { server->Run(); });
+    client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    // The first request may come before the server listens; the client retries the connection.
+    client->set_connection_timeout(5, 0);
+  }
+  ~Served() {
+    server->Stop();
+    thread.join();
+  }
+
+  httplib::Headers Auth() const { return {{"X-Token", token}}; }
+  json Get(const std::string& path, int expected = 200) {
+    auto r = client->Get(path.c_str(), Auth());
+    EXPECT_TRUE(r) << path;
+    if (!r) return nullptr;
+    EXPECT_EQ(r->status, expected) << path << ": " << r->body;
+    return json::parse(r->body, nullptr, false);
+  }
+  json Post(const std::string& path, const json& body, int expected = 200) {
+    auto r = client->Post(path.c_str(), Auth(), body.dump(), "application/json");
+    EXPECT_TRUE(r) << path;
+    if (!r) return nullptr;
+    EXPECT_EQ(r->status, expected) << path << " " << body.dump() << ": " << r->body;
+    return json::parse(r->body, nullptr, false);
+  }
+  json Event(const json& e, int expected = 200) { return Post("/api/event", e, expected); }
+  json Advance(int ms) { return Post("/api/advance", {{"ms", ms}}); }
+  std::vector<json> Trace() {
+    json t = Get("/api/trace");
+    return t.is_object() ? t["lines"].get<std::vector<json>>() : std::vector<json>{};
+  }
+
+  // Plays the saved scenario as `run` does and returns its trace as trace.jsonl has it.
+  std::vector<json> Replay(const std::filesystem::path& saved) {
+    RunResult r = RunScenario(LoadScenario(saved), dir / "replay", RunHooks{});
+    std::vector<json> lines;
+    for (const auto& e : r.events) {
+      auto line = TraceLine(e, r.output);
+      if (!line.is_null()) lines.push_back(json::parse(line.dump()));
+    }
+    return lines;
+  }
+
+  testsupport::TempFolder dir{"serve"};
+  std::string token = NewToken();
+  Scenario scenario;
+  std::unique_ptr<ServeSession> session;
+  std::unique_ptr<ServeServer> server;
+  int port = 0;
+  std::thread thread;
+  std::unique_ptr<httplib::Client> client;
+};
+
+std::vector<json> Of(const std::vector<json>& trace, const std::string& ev) {
+  std::vector<json> out;
+  for (const auto& l : trace)
+    if (l["ev"] == ev) out.push_back(l);
+  return out;
+}
+
+TEST(Serve, EveryRequestWithoutTheTokenIsRefused) {
+  Served s;
+  std::string wrong = s.token;
+  wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+  struct Case {
+    const char* method;
+    std::string path;
+    httplib::Headers headers;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"GET", "/", {}, 403},
+      {"GET", "/?token=", {}, 403},
+      {"GET", "/?token=" + wrong, {}, 403},
+      {"GET", "/?token=" + s.token.substr(0, 16), {}, 403},
+      {"GET", "/api/state", {{"X-Token", wrong}}, 403},
+      {"GET", "/api/panel.png", {}, 403},
+      {"POST", "/api/event", {}, 403},
+      {"POST", "/api/advance", {{"X-Token", ""}}, 403},
+      {"POST", "/api/save", {}, 403},
+      {"GET", "/?token=" + s.token, {}, 200},
+      {"GET", "/api/state?token=" + s.token, {}, 200},
+      {"GET", "/api/state", {{"X-Token", s.token}}, 200},
+  };
+  for (const auto& c : cases) {
+    auto r = std::string(c.method) == "GET"
+                 ? s.client->Get(c.path.c_str(), c.headers)
+                 : s.client->Post(c.path.c_str(), c.headers, R"({"ms": 5000, "press": "SchrittOkKey"})",
+                                  "application/json");
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, c.status) << c.method << " " << c.path;
+  }
+  // The refused posts did nothing.
+  EXPECT_EQ(s.session->Now(), 0);
+  EXPECT_TRUE(Of(s.Trace(), "press").empty());
+  auto page = s.client->Get(("/?token=" + s.token).c_str());
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<img id=\"panel\""), std::string::npos);
+}
+
+TEST(Serve, TheTokenIsNewEachStartAndComparedWhole) {
+  std::string a = NewToken(), b = NewToken();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(SameToken(a, a));
+  EXPECT_FALSE(SameToken(b, a));
+  EXPECT_FALSE(SameToken(a + "0", a));
+  EXPECT_FALSE(SameToken("", ""));
+}
+
+TEST(Serve, SetAdvancePressGivesTheAcknowledgementAndTheSavedScenarioReplaysToTheSameTrace) {
+  Served s;
+  s.Advance(200);
+  json state = s.Event({{"variables", {{kSchrittAm, 2003}, {kHandEin, 257}, {kAckM2, 17}}}});
+  state = s.Advance(600);
+  ASSERT_TRUE(state["panel"].is_object());
+  EXPECT_EQ(state["panel"]["backColor"], 65535);  // yellow: a hand action with the OK key
+  EXPECT_EQ(state["panel"]["okKey"]["visible"], true);
+  EXPECT_EQ(state["now"], 800);
+
+  s.Event({{"press", "SchrittOkKey"}});
+  auto trace = s.Trace();
+  auto writes = Of(trace, "write");
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0]["name"], kAckM2);
+  EXPECT_EQ(writes[0]["value"], 25);
+  EXPECT_EQ(writes[0]["t"], Of(trace, "press").at(0)["t"]);
+  s.Advance(500);
+  s.Event({{"snapshot", "acknowledged"}});
+  s.Advance(300);
+
+  json saved = s.Post("/api/save", {{"name", "typical.json"}});
+  std::filesystem::path file = saved["file"].get<std::string>();
+  EXPECT_EQ(file.parent_path(), std::filesystem::absolute(s.dir / "out").lexically_normal());
+  EXPECT_EQ(s.Replay(file), s.Trace());
+}
+
+TEST(Serve, ASessionStartedFromAScenarioWithWaitsAndFailuresReplaysToTheSameTrace) {
+  Served s("full-procedure.json");
+  // Into the function key's wait for the editor, and actions right after waits and at the same time as
+  // the start scenario's own events.
+  s.Advance(4000);
+  s.Event({{"press", "SchrittFunkKey"}});
+  s.Event({{"press", "SchrittFunkKey"}});
+  s.Event({{"fail", {{"op", "ReadVariable"}, {"name", kHandEin}, {"number", 5}, {"description", "busy"}}}});
+  s.Advance(1);
+  s.Event({{"call", "WerteLesen"}});
+  s.Advance(4999);
+  s.Event({{"variables", {{kSchrittAm, 1001}, {kHandEin, 257}}}});
+  s.Event({{"set", {{"BackColor", 255}, {"KopfzeileGedrueckt", true}}}});
+  s.Advance(700);
+  s.Event({{"press", "SchrittOkKey"}});
+  s.Advance(2000);
+
+  json recorded = s.Get("/api/scenario");
+  ASSERT_TRUE(recorded.is_object());
+  EXPECT_GT(recorded["events"].size(), 8u);
+  std::filesystem::path file = s.Post("/api/save", {{"name", "session.json"}})["file"].get<std::string>();
+  auto live = s.Trace();
+  EXPECT_FALSE(Of(live, "launch").empty());
+  EXPECT_FALSE(Of(live, "report").empty());
+  EXPECT_EQ(s.Replay(file), live);
+}
+
+TEST(Serve, BadRequestsAreAnsweredAndTheServerGoesOn) {
+  Served s;
+  struct Case {
+    const char* path;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"/api/event", "{not json"},
+      {"/api/event", R"({"press": "Enter"})"},
+      {"/api/event", R"({"at": 5, "press": "SchrittOkKey"})"},
+      {"/api/event", R"([1, 2])"},
+      {"/api/advance", R"({"ms": -3})"},
+      {"/api/advance", R"({"ms": "soon"})"},
+      {"/api/save", R"({"name": "../outside.json"})"},
+      {"/api/save", R"({"name": ".hidden"})"},
+  };
+  for (const auto& c : cases) {
+    auto r = s.client->Post(c.path, s.Auth(), c.body, "application/json");
+    ASSERT_TRUE(r) << c.body;
+    EXPECT_EQ(r->status, 400) << c.path << " " << c.body;
+    EXPECT_TRUE(json::parse(r->body, nullptr, false).contains("error")) << r->body;
+  }
+  EXPECT_FALSE(std::filesystem::exists(s.dir / "outside.json"));
+  EXPECT_EQ(s.session->Now(), 0);
+
+  // Garbage on a raw connection, and a connection closed halfway through a request.
+  for (const char* raw : {"\x01\x02 garbage\r\n\r\n", "POST /api/event HTTP/1.1\r\nContent-Length: 100\r\n\r\n{"}) {
+    httplib::Client once("127.0.0.1", s.port);
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(s.port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_GT(send(fd, raw, std::strlen(raw), 0), 0);
+    close(fd);
+  }
+  // Two clients at once.
+  std::thread other([&] {
+    httplib::Client second("127.0.0.1", s.port);
+    for (int i = 0; i < 20; ++i) {
+      auto r = second.Post("/api/advance", s.Auth(), R"({"ms": 10})", "application/json");
+      EXPECT_TRUE(r && r->status == 200);
+    }
+  });
+  for (int i = 0; i < 20; ++i) s.Advance(10);
+  other.join();
+  EXPECT_EQ(s.Get("/api/state")["now"], 400);
+}
+
+}  // namespace
+}  // namespace ovrelt::simtool

@@ -1,0 +1,193 @@
+#include "tools/sim/serve_page.h"
+
+namespace ovrelt::simtool {
+
+const std::string& ServePageHtml() {
+  static const std::string kPage = R"PAGE(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>schrittleiste-sim serve</title>
+<style>
+body { font-family: sans-serif; margin: 1em; font-size: 14px; }
+fieldset { display: inline-block; vertical-align: top; margin: 0 0.5em 0.5em 0; }
+#panel { border: 1px solid #888; cursor: pointer; image-rendering: pixelated; display: block; }
+#trace { font-family: monospace; font-size: 12px; list-style: none; padding-left: 0; max-height: 24em;
+         overflow-y: auto; border: 1px solid #ccc; }
+#trace .t { color: #666; }
+#message { color: #a00; }
+input[type=number] { width: 6em; }
+</style>
+</head>
+<body>
+<h1>Step display dry run <span id="clock">0.000 s</span></h1>
+<p><img id="panel" alt="the panel"><span id="nopanel"></span></p>
+<p id="message"></p>
+
+<fieldset><legend>Line</legend>
+  machine <select id="machine"><option>1</option><option selected>2</option><option>3</option></select>
+  step <input id="step" type="number" value="3" min="0" max="999"><br>
+  <label><input type="checkbox" id="bit0" data-bit="1">hand</label>
+  <label><input type="checkbox" id="bit1" data-bit="2">hand S</label>
+  <label><input type="checkbox" id="bit4" data-bit="16">view</label>
+  <label><input type="checkbox" id="bit2" data-bit="4">reset</label>
+  <label><input type="checkbox" id="bit3" data-bit="8">start</label>
+  <label><input type="checkbox" id="bit8" data-bit="256">OK offered</label>
+  <label><input type="checkbox" id="funcOffered">function offered</label><br>
+  customer step <input id="customer" type="number" value="0">
+  function <input id="function" type="number" value="0">
+  acknowledgement word <input id="ack" type="number" value="0"><br>
+  <button id="applyLine">set variables</button>
+</fieldset>
+
+<fieldset><legend>Host</legend>
+  <label><input type="checkbox" id="start" checked>start</label>
+  <label><input type="checkbox" id="handOk" checked>HandOkErlaubt</label>
+  <label><input type="checkbox" id="kopf">KopfzeileGedrueckt</label><br>
+  BackColor <input id="backColor" type="number" value="12632256"><br>
+  <button id="applyHost">set properties</button> <button id="werteLesen">WerteLesen</button>
+</fieldset>
+
+<fieldset><legend>Operator</legend>
+  <button id="pressOk">OK key</button> <button id="pressFunc">function key</button><br>
+  (or click the key on the panel)
+</fieldset>
+
+<fieldset><legend>Time</legend>
+  <button data-ms="100">+0.1 s</button> <button data-ms="1000">+1 s</button> <button data-ms="10000">+10 s</button><br>
+  <button id="run">run</button> <button id="pause">pause</button>
+  <select id="speed"><option value="1">real time</option><option value="10">&times;10</option>
+  <option value="0">as fast as it goes</option></select>
+</fieldset>
+
+<fieldset><legend>Failure</legend>
+  <select id="failOp"><option>ReadVariable</option><option>WriteVariable</option><option>ResolvePath</option>
+  <option>ChangePicture</option><option>ErrMessage</option><option>CloseMe</option><option>CreateObject</option>
+  <option>LookupText</option><option>LoadPicture</option></select>
+  name <input id="failName"><br>
+  number <input id="failNumber" type="number" value="-2147467259">
+  description <input id="failDescription" value="Variable server busy">
+  count <input id="failCount" type="number" value="1" min="1"><br>
+  <button id="inject">inject</button>
+</fieldset>
+
+<fieldset><legend>Record</legend>
+  snapshot <input id="snapName" value="snapshot"> <button id="snapshot">take</button><br>
+  save as <input id="saveName" value="recorded.json"> <button id="save">save</button> <span id="saved"></span>
+</fieldset>
+
+<h2>Trace <label><input type="checkbox" id="routine">show routine reads</label></h2>
+<ul id="trace"></ul>
+
+<script>
+'use strict';
+const token = new URLSearchParams(location.search).get('token') || '';
+const routineKinds = new Set(['tick', 'read', 'lookupText']);
+let traceNext = 0, lines = [], lastPanel = '', timer = null, state = null;
+const $ = (id) => document.getElementById(id);
+
+async function api(method, path, body) {
+  const r = await fetch(path, {method, headers: {'X-Token': token, 'Content-Type': 'application/json'},
+                               body: body === undefined ? undefined : JSON.stringify(body)});
+  const data = await r.json().catch(() => ({error: 'HTTP ' + r.status}));
+  if (!r.ok) throw new Error(data.error || ('HTTP ' + r.status));
+  return data;
+}
+async function act(event) {
+  try { $('message').textContent = ''; show(await api('POST', '/api/event', event)); await pullTrace(); }
+  catch (e) { $('message').textContent = e.message; }
+}
+async function advance(ms) {
+  try { show(await api('POST', '/api/advance', {ms})); await pullTrace(); }
+  catch (e) { $('message').textContent = e.message; stop(); }
+}
+function show(s) {
+  state = s;
+  $('clock').textContent = (s.now / 1000).toFixed(3) + ' s';
+  const panel = JSON.stringify(s.panel);
+  if (panel !== lastPanel) {
+    lastPanel = panel;
+    if (s.alive) { $('panel').src = '/api/panel.png?token=' + encodeURIComponent(token) + '&at=' + s.now; $('nopanel').textContent = ''; }
+    else { $('panel').removeAttribute('src'); $('nopanel').textContent = 'the control is destroyed'; }
+  }
+}
+async function pullTrace() {
+  const t = await api('GET', '/api/trace?from=' + traceNext);
+  traceNext = t.next;
+  lines.push(...t.lines);
+  drawTrace();
+}
+function drawTrace() {
+  const all = $('routine').checked, list = $('trace');
+  list.textContent = '';
+  let folded = 0;
+  const add = (text, cls) => { const li = document.createElement('li'); li.textContent = text; if (cls) li.className = cls; list.appendChild(li); };
+  for (const l of lines) {
+    if (!all && routineKinds.has(l.ev)) { folded++; continue; }
+    if (folded) { add('… ' + folded + ' routine', 't'); folded = 0; }
+    const rest = Object.assign({}, l); delete rest.t; delete rest.ev;
+    const li = document.createElement('li');
+    li.dataset.ev = l.ev;
+    li.textContent = (l.t / 1000).toFixed(3) + ' s ' + l.ev + ' ' + JSON.stringify(rest);
+    list.appendChild(li);
+  }
+  if (folded) add('… ' + folded + ' routine', 't');
+  list.scrollTop = list.scrollHeight;
+}
+function lineVariables() {
+  const m = Number($('machine').value);
+  let hand = 0;
+  for (const b of document.querySelectorAll('[data-bit]')) if (b.checked) hand |= Number(b.dataset.bit);
+  const v = {};
+  v['Ch1.T_zyk_linie<.mw_schritt_am>'] = Number($('step').value) > 0 ? m * 1000 + Number($('step').value) : 0;
+  v['Ch1.T_zyk_linie<.mw_handein>'] = hand;
+  v['Ch1.T_zyk_linie<.mw_handein2>'] = $('funcOffered').checked ? 512 : 0;
+  v['Ch1.T_zyk_linie<.mw_schritt_customer>'] = Number($('customer').value);
+  v['Ch1.T_zyk_linie<.mw_funktion>'] = Number($('function').value);
+  v['Ch1.M' + m + '_T_zyk_allge<.mM' + m + '_mw_visubits>'] = Number($('ack').value);
+  return v;
+}
+function stop() { if (timer) clearInterval(timer); timer = null; }
+$('applyLine').onclick = () => act({variables: lineVariables()});
+$('applyHost').onclick = () => act({set: {start: $('start').checked, HandOkErlaubt: $('handOk').checked,
+                                          KopfzeileGedrueckt: $('kopf').checked, BackColor: Number($('backColor').value)}});
+$('werteLesen').onclick = () => act({call: 'WerteLesen'});
+$('pressOk').onclick = () => act({press: 'SchrittOkKey'});
+$('pressFunc').onclick = () => act({press: 'SchrittFunkKey'});
+$('inject').onclick = () => {
+  const f = {op: $('failOp').value, number: Number($('failNumber').value), description: $('failDescription').value,
+             count: Number($('failCount').value)};
+  if ($('failName').value) f.name = $('failName').value;
+  act({fail: f});
+};
+$('snapshot').onclick = () => act({snapshot: $('snapName').value});
+$('save').onclick = async () => {
+  try { const r = await api('POST', '/api/save', {name: $('saveName').value}); $('saved').textContent = 'saved ' + r.file; }
+  catch (e) { $('message').textContent = e.message; }
+};
+for (const b of document.querySelectorAll('[data-ms]')) b.onclick = () => { stop(); advance(Number(b.dataset.ms)); };
+$('run').onclick = () => {
+  stop();
+  const speed = Number($('speed').value);
+  let busy = false;
+  timer = setInterval(async () => { if (busy) return; busy = true; await advance(speed ? 100 * speed : 5000); busy = false; }, 100);
+};
+$('pause').onclick = stop;
+$('routine').onchange = drawTrace;
+// A click is the key's mouse-up: the keys are found by their left edge and width, in twips.
+$('panel').onclick = (ev) => {
+  if (!state || !state.panel) return;
+  const img = $('panel'), scale = img.naturalWidth / img.clientWidth, tpp = state.twipsPerPixel || 15;
+  const x = ev.offsetX * scale * tpp;
+  for (const [name, key] of [['SchrittOkKey', state.panel.okKey], ['SchrittFunkKey', state.panel.funcKey]])
+    if (key.visible && x >= key.left && x < key.left + key.width) return act({press: name});
+};
+api('GET', '/api/state').then(show).then(pullTrace).catch((e) => { $('message').textContent = e.message; });
+</script>
+</body>
+</html>
+)PAGE";
+  return kPage;
+}
+
+}  // namespace ovrelt::simtool

@@ -1,0 +1,48 @@
+#pragma once
+// The HTTP side of `schrittleiste-sim serve`: one page and a small JSON API over a ServeSession, each
+// request refused without the token of this start.
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+#include "tools/sim/runner.h"
+#include "tools/sim/serve_session.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace ovrelt::simtool {
+
+// 32 hex digits from the system's random source.
+std::string NewToken();
+// Compares in time that depends only on the lengths.
+bool SameToken(const std::string& given, const std::string& expected);
+
+class ServeServer {
+ public:
+  ServeServer(ServeSession& session, std::string token);
+  ~ServeServer();
+  // Binds `address`:`port` (0: a free port) and returns the port; -1 when it cannot.
+  int Bind(const std::string& address, int port);
+  // Serves until Stop (from any thread).
+  void Run();
+  void Stop();
+  std::string Url(const std::string& address) const;
+
+ private:
+  void Routes();
+  ServeSession& session_;
+  std::mutex mutex_;  // the session is one world: one request at a time
+  std::string token_;
+  int port_ = -1;
+  std::unique_ptr<httplib::Server> http_;
+};
+
+// serve: `scenarioFile` "" = DefaultStartScenario(fileArea); `outDir` "" = out/serve. Prints the URL line
+// to `out` and serves until SIGINT or SIGTERM.
+int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, std::string outDir,
+                 const std::string& listen, int port, const RunHooks& hooks, std::ostream& out, std::ostream& err);
+
+}  // namespace ovrelt::simtool

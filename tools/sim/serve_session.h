@@ -1,0 +1,77 @@
+#pragma once
+// The world of `schrittleiste-sim serve`: the same simulated line, desktop and container as `run`, on
+// virtual time that the page drives, recording what was done as a scenario that `run` plays back to the
+// same trace.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tools/sim/runner.h"
+#include "tools/sim/scenario.h"
+
+namespace ovrelt::simtool {
+
+class ServeSession {
+ public:
+  // `start` is the scenario the session begins from; `startJson` its document (fileArea, variables,
+  // desktop, events...). The recorded scenario is saved in `outDir`. Throws InputError or OutputError.
+  ServeSession(const Scenario& start, nlohmann::ordered_json startJson, std::filesystem::path outDir,
+               RunHooks hooks);
+  ~ServeSession();
+  ServeSession(const ServeSession&) = delete;
+  ServeSession& operator=(const ServeSession&) = delete;
+
+  // One event in the scenario's format without "at": it happens now and is recorded. InputError when it
+  // is not a valid event.
+  void Perform(const nlohmann::json& event);
+  // Plays `ms` of virtual time.
+  void Advance(std::int64_t ms);
+
+  std::int64_t Now() const;
+  bool Alive() const;
+  // The trace as trace.jsonl writes it, from line `from` on.
+  std::vector<nlohmann::ordered_json> TraceLines(std::size_t from) const;
+  std::size_t TraceSize() const { return lines_.size(); }
+  nlohmann::json Panel();
+  nlohmann::ordered_json Variables() const;
+  // The panel drawn now as PNG bytes; "" with `error` set when it cannot be.
+  std::string PanelPng(std::string* error);
+
+  // What was done, as a scenario document: the start's header, its events played so far and the
+  // recorded ones, `until` now. Settles the clock first (at most 1 ms).
+  nlohmann::ordered_json Recorded();
+  // Writes Recorded() to `name` (a plain file name) in the output folder; returns its path.
+  std::filesystem::path Save(const std::string& name);
+
+  const std::filesystem::path& outDir() const { return outDir_; }
+  float TwipsPerPixel() const { return start_.screen.twipsPerPixel; }
+
+ private:
+  class World;
+  void AdvanceTo(std::int64_t at);
+  void Settle();
+
+  nlohmann::ordered_json startJson_;
+  RunHooks hooks_;
+  Scenario start_;
+  std::filesystem::path outDir_;
+  std::filesystem::path fileArea_;
+  std::string fileAreaSaved_;  // the file area as the saved scenario names it, relative to outDir_
+  TraceWriteOptions output_;
+  TraceWriteOptions secretsOnly_;
+  std::vector<nlohmann::ordered_json> lines_;
+  std::vector<nlohmann::ordered_json> recorded_;  // in order, each with its "at"
+  // When no code has run since the clock reached its time, an action now comes first at this time in a
+  // replay too, and is not run from inside a wait of an earlier one.
+  bool clean_ = false;
+  std::unique_ptr<World> world_;
+};
+
+// The scenario `serve AREA` starts from without --scenario: three machines at 1280 pixels, nothing to do,
+// the host starting the control and allowing the hand OK.
+nlohmann::ordered_json DefaultStartScenario(const std::string& fileArea);
+
+}  // namespace ovrelt::simtool
