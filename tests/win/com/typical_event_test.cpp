@@ -97,7 +97,9 @@ void TypicalEvent(HWND shown, IDispatch* control, HostWorld& world, const std::s
   }
 
   Click(shown, GreenCentre(c));
-  PumpFor(1200);
+  // The click travels through the display server: on a loaded machine that takes a while.
+  for (int waited = 0; waited < 10000 && since("write", kAckWord).empty(); waited += 100) PumpFor(100);
+  PumpFor(600);  // a second acknowledgement, if there were one, would come with the next tick
   const auto writes = since("write", kAckWord);
   ASSERT_EQ(writes.size(), 1u) << "one acknowledgement";
   EXPECT_EQ(writes[0][1], "ok");
