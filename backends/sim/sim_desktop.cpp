@@ -38,6 +38,7 @@ void SimDesktop::Close(Long handle) {
   windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(i));
   if (active_ == handle) active_ = 0;
   if (foreground_ == handle) foreground_ = 0;
+  if (foregroundHolder_ == handle) foregroundHolder_ = 0;
 }
 
 Long SimDesktop::FindByTitle(const std::string& title) const {
@@ -124,8 +125,20 @@ Long SimDesktop::SetActiveWindow(Long window) {
 bool SimDesktop::SetForegroundWindow(Long window) {
   trace_.Add("setForegroundWindow", {{"window", TitleOf(window)}});
   if (!Find(window)) return false;
-  foreground_ = window;
+  if (foregroundHolder_ != 0 && foregroundHolder_ != window) return false;
+  SwitchForeground(window);
   return true;
+}
+
+void SimDesktop::SwitchForeground(Long window) {
+  if (foregroundHolder_ != 0 && foregroundHolder_ != window) return;
+  if (foregroundDelayMs_ <= 0) {
+    foreground_ = window;
+    return;
+  }
+  clock_.ScheduleAfter(foregroundDelayMs_, [this, window] {
+    if (Find(window) && (foregroundHolder_ == 0 || foregroundHolder_ == window)) foreground_ = window;
+  });
 }
 
 bool SimDesktop::OpenIcon(Long window) {

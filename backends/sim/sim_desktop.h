@@ -1,7 +1,8 @@
 #pragma once
-// Implements WindowSystem: top-level windows in z-order with titles, an active window, minimised
-// windows, windows that close on a posted message after a delay (or ignore it), and a z-order that can
-// run in a circle for a window walk, all on virtual time and traced.
+// Implements WindowSystem: top-level windows in z-order with titles, an active and a foreground window
+// (whose switch can fail or lag), minimised windows, windows that close on a posted message after a
+// delay (or ignore it), and a z-order that can run in a circle for a window walk, all on virtual time
+// and traced.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -35,7 +36,19 @@ class SimDesktop : public WindowSystem {
   // Opens a window on top of the z-order (topmost windows stay above it); returns its handle.
   Long Open(SimWindow window);
   void Close(Long handle);
-  void Activate(Long handle) { active_ = handle; }
+  // The window becomes active and, unless another holds it, the foreground window.
+  void Activate(Long handle) {
+    active_ = handle;
+    SwitchForeground(handle);
+  }
+  // Another program's window keeps the foreground: SetForegroundWindow fails for every other window, as
+  // Windows refuses the switch to a process that may not take it. 0 lets it go.
+  void HoldForeground(Long holder) {
+    foregroundHolder_ = holder;
+    if (holder != 0) foreground_ = holder;
+  }
+  // A switch of the foreground shows this long after the call, as on a busy desktop.
+  void DelayForeground(std::int64_t ms) { foregroundDelayMs_ = ms; }
   const SimWindow* Find(Long handle) const;
   SimWindow* Find(Long handle);
   Long FindByTitle(const std::string& title) const;
@@ -58,12 +71,14 @@ class SimDesktop : public WindowSystem {
   bool SetWindowPos(Long window, Long insertAfter, Long x, Long y, Long cx, Long cy, Long flags) override;
   Long SetActiveWindow(Long window) override;
   bool SetForegroundWindow(Long window) override;
+  Long GetForegroundWindow() override { return foreground_; }
   bool OpenIcon(Long window) override;
   bool IsWindow(Long window) override { return Find(window) != nullptr; }
   bool PostMessageA(Long window, Long message, Long wParam, Long lParam) override;
 
  private:
   std::size_t IndexOf(Long handle) const;
+  void SwitchForeground(Long window);
   SimClock& clock_;
   Trace& trace_;
   struct Link {
@@ -76,6 +91,8 @@ class SimDesktop : public WindowSystem {
   Long nextHandle_ = 0x10010;
   Long active_ = 0;
   Long foreground_ = 0;
+  Long foregroundHolder_ = 0;
+  std::int64_t foregroundDelayMs_ = 0;
 };
 
 }  // namespace ovrelt::sim

@@ -27,6 +27,7 @@ class WinWindows : public WindowSystem {
   bool SetWindowPos(Long window, Long insertAfter, Long x, Long y, Long cx, Long cy, Long flags) override;
   Long SetActiveWindow(Long window) override;
   bool SetForegroundWindow(Long window) override;
+  Long GetForegroundWindow() override;
   bool OpenIcon(Long window) override;
   bool IsWindow(Long window) override;
   bool PostMessageA(Long window, Long message, Long wParam, Long lParam) override;

@@ -38,6 +38,8 @@ Long WinWindows::SetActiveWindow(Long window) { return FromHwnd(::SetActiveWindo
 
 bool WinWindows::SetForegroundWindow(Long window) { return ::SetForegroundWindow(ToHwnd(window)) != FALSE; }
 
+Long WinWindows::GetForegroundWindow() { return FromHwnd(::GetForegroundWindow()); }
+
 bool WinWindows::OpenIcon(Long window) { return ::OpenIcon(ToHwnd(window)) != FALSE; }
 
 bool WinWindows::IsWindow(Long window) { return ::IsWindow(ToHwnd(window)) != FALSE; }

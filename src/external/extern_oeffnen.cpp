@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kPollsErstesFenster = 30;
 constexpr int kPollsVerbindungsFenster = 100;
+// The login is typed only into the connection's window: it gets 2 s to come to the front.
+constexpr int kPollsVordergrund = 20;
+constexpr const char* kNichtImVordergrund = "The connection window did not come to the front; the login was not typed";
 constexpr const char* kHostTitel = "DCWINDOW";
 constexpr const char* kVarPasswort = "Ch-1.intern<.passwort>";
 constexpr const char* kKeinEintrag = "No item found: ";
@@ -202,8 +205,21 @@ void Schrittleiste::RunOpening(bool& reportedBack) {
       }
       if (Extern.Fenster2Vorher.empty() && Extern.RemoteDeskTop == True) {
         on.step([&] { pump.Sleep(Extern.WaitBeforeLogin); });
-        on.step([&] { KeysResetten(m); });
-        on.step([&] { KeysSenden(m, Extern.LoginKey); });
+        // Keystrokes go to whichever window has the focus, so a password must wait for its own window.
+        // A foreground query that fails counts as another window in front.
+        bool vorne = false;
+        for (int polls = 0;; ++polls) {
+          on.step([&] { vorne = ws.GetForegroundWindow() == F; });
+          if (vorne || polls >= kPollsVordergrund || Beenden == True) break;
+          on.step([&] { pump.Sleep(kPollMs); });
+          on.step([&] { pump.DoEvents(); });
+        }
+        if (vorne) {
+          on.step([&] { KeysResetten(m); });
+          on.step([&] { KeysSenden(m, Extern.LoginKey); });
+        } else if (Beenden == False) {
+          on.step([&] { throw RuntimeError(err::kIllegalCall, kNichtImVordergrund); });
+        }
       }
       melde(kGeoeffnet);
       Extern.ExternOffen = True;

@@ -42,6 +42,8 @@ class WindowSystem : public Port {
   virtual bool SetWindowPos(Long window, Long insertAfter, Long x, Long y, Long cx, Long cy, Long flags) = 0;
   virtual Long SetActiveWindow(Long window) = 0;
   virtual bool SetForegroundWindow(Long window) = 0;
+  // The window that receives the keyboard's input now; 0 when none has it.
+  virtual Long GetForegroundWindow() = 0;
   virtual bool OpenIcon(Long window) = 0;
   virtual bool IsWindow(Long window) = 0;
   virtual bool PostMessageA(Long window, Long message, Long wParam, Long lParam) = 0;

@@ -74,6 +74,54 @@ TEST(ExternOeffnenRemote, WaitsForTheConnectionThenTypesTheLoginIntoIt) {
   ExpectSecretNowhere(line);
 }
 
+// The connection's window reaches the front at 2 s (SetForegroundWindow) plus the lag; the login is due
+// at 3.5 s and may wait for it until 5.5 s.
+TEST(ExternOeffnenRemote, TheLoginIsTypedOnlyWhenTheConnectionIsInFront) {
+  struct Case {
+    const char* name;
+    bool heldByAnother;
+    std::int64_t lagMs;
+    bool typed;
+    std::int64_t doneAt;
+  };
+  const Case cases[] = {
+      {"in front at once", false, 0, true, 3500},
+      {"in front after 2.3 s: polled for", false, 2300, true, 4300},
+      {"in front exactly at the last poll", false, 3500, true, 5500},
+      {"in front too late", false, 3600, false, 5500},
+      {"another program keeps the foreground", true, 0, false, 5500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Line line(kRemote);
+    line.world.processes.programs["remote.exe"] = Remote(2000);
+    Schrittleiste& s = line.Create();
+    const Long other = line.Window("Untitled - Editor");
+    if (c.heldByAnother) line.world.desktop.HoldForeground(other);
+    line.world.desktop.DelayForeground(c.lagMs);
+    s.SchrittFunkKey_MouseUp();
+
+    const Long connection = line.world.desktop.FindByTitle("cell4 - Remote Desktop");
+    EXPECT_EQ(line.world.keyboard.events().empty(), !c.typed);
+    EXPECT_EQ(line.Of("keys").size(), c.typed ? 1u : 0u);
+    EXPECT_EQ(line.world.clock.Now(), c.doneAt);
+    if (c.typed) {
+      EXPECT_EQ(line.world.desktop.GetForegroundWindow(), connection);
+      EXPECT_EQ(line.Of("keys")[0].t, c.doneAt);
+      EXPECT_TRUE(line.world.host.reports().empty());
+    } else {
+      EXPECT_NE(line.world.desktop.GetForegroundWindow(), connection);
+      ASSERT_EQ(line.world.host.reports().size(), 1u);
+      EXPECT_NE(line.world.host.reports()[0].text.find("ExternÖffnen"), std::string::npos);
+    }
+    // The control goes on as after a login: the application counts as opened.
+    EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
+    EXPECT_EQ(s.Extern.ExternOffen, True);
+    EXPECT_EQ(s.Extern.Fenster, connection);
+    ExpectSecretNowhere(line);
+  }
+}
+
 TEST(ExternOeffnenRemote, AConnectionAlreadyOpenIsNeitherStartedNorLoggedInto) {
   Line line(kRemote);
   line.world.processes.programs["remote.exe"] = Remote(2000);

@@ -101,6 +101,7 @@ TEST_F(WindowsTest, ActivatesBringsForwardAndRestoresAMinimizedWindow) {
   EXPECT_TRUE(windows.SetForegroundWindow(a.handle()));
   pump.DoEvents();
   EXPECT_EQ(GetForegroundWindow(), a.hwnd);
+  EXPECT_EQ(windows.GetForegroundWindow(), a.handle());
   EXPECT_EQ(windows.GetActiveWindow(), a.handle());
   EXPECT_EQ(windows.SetActiveWindow(b.handle()), a.handle());
   EXPECT_EQ(windows.GetActiveWindow(), b.handle());
