@@ -1,0 +1,199 @@
+// Drives the serve page in headless chromium as an engineer would: sets the line, reads the drawn panel's
+// pixels, clicks the OK key on it, records and saves, and replays the saved scenario with `run`.
+// usage: node serve_page_test.js SIM FILEAREA
+'use strict';
+const assert = require('node:assert/strict');
+const {spawn, spawnSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const readline = require('node:readline');
+
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (e) {
+  console.error('puppeteer-core is not installed here: scripts/setup installs it (npm ci in ' + __dirname + ')');
+  process.exit(1);
+}
+
+const [sim, area] = process.argv.slice(2);
+if (!sim || !area) {
+  console.error('usage: node serve_page_test.js SIM FILEAREA');
+  process.exit(2);
+}
+
+const kAck = 'Ch1.M2_T_zyk_allge<.mM2_mw_visubits>';
+const kWait = {timeout: 20000};
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser'])
+    for (const dir of (process.env.PATH || '').split(':')) {
+      const file = path.join(dir || '.', name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch (e) { /* next */ }
+    }
+  throw new Error('no chromium on PATH (set CHROMIUM to its path)');
+}
+
+// Starts serve and resolves with its URL line once it listens.
+function startServe(out) {
+  const child = spawn(sim, ['serve', area, '--out', out], {stdio: ['ignore', 'pipe', 'inherit']});
+  return new Promise((resolve, reject) => {
+    const lines = readline.createInterface({input: child.stdout});
+    lines.on('line', (line) => {
+      const m = /^serving (http:\/\/\S+)$/.exec(line);
+      if (m) resolve({child, url: m[1]});
+    });
+    child.on('exit', (code) => reject(new Error('serve ended before it served, exit ' + code)));
+  });
+}
+
+// The RGBA pixels of a PNG, decoded by the browser on a page of its own.
+async function pixels(browser, png) {
+  const page = await browser.newPage();
+  try {
+    return await page.evaluate(async (b64) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.naturalWidth;
+      c.height = img.naturalHeight;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return {width: c.width, height: c.height, data: Array.from(g.getImageData(0, 0, c.width, c.height).data)};
+    }, Buffer.from(png).toString('base64'));
+  } finally {
+    await page.close();
+  }
+}
+
+// The share of pixels in columns [x0, x1) that are yellow.
+function yellowShare(p, x0, x1) {
+  let yellow = 0, all = 0;
+  for (let y = 0; y < p.height; ++y)
+    for (let x = Math.max(0, x0); x < Math.min(p.width, x1); ++x) {
+      const i = (y * p.width + x) * 4;
+      ++all;
+      if (p.data[i] > 230 && p.data[i + 1] > 230 && p.data[i + 2] < 40) ++yellow;
+    }
+  return all ? yellow / all : 0;
+}
+
+const api = (page, method, url, body) => page.evaluate(async (method, url, body) => {
+  const token = new URLSearchParams(location.search).get('token');
+  const r = await fetch(url, {method, headers: {'X-Token': token, 'Content-Type': 'application/json'},
+                              body: body === undefined ? undefined : JSON.stringify(body)});
+  return r.json();
+}, method, url, body);
+
+async function panelShot(page, browser) {
+  const img = await page.$('#panel');
+  return pixels(browser, await img.screenshot());
+}
+
+// Waits until the page has loaded a new drawing of the panel, other than `previous`; returns its address.
+async function newPanel(page, previous) {
+  await page.waitForFunction((previous) => {
+    const img = document.getElementById('panel');
+    return img.src && img.src !== previous && img.complete && img.naturalWidth > 0;
+  }, kWait, previous);
+  return page.$eval('#panel', (e) => e.src);
+}
+
+const clock = (page) => page.$eval('#clock', (e) => parseFloat(e.textContent));
+
+// Plays a second of virtual time with the page's button.
+async function oneSecond(page) {
+  const from = await clock(page);
+  await page.click('button[data-ms="1000"]');
+  await page.waitForFunction((until) => parseFloat(document.getElementById('clock').textContent) >= until, kWait,
+                             from + 1);
+}
+
+async function main() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-page-'));
+  const out = path.join(work, 'out');
+  const {child, url} = await startServe(out);
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', '--disable-quic'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: findChromium(), headless: true, args,
+                                          userDataDir: path.join(work, 'profile'),
+                                          defaultViewport: {width: 1400, height: 1000, deviceScaleFactor: 1}});
+  try {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    const response = await page.goto(url);
+    assert.equal(response.status(), 200);
+    const idle = await newPanel(page, '');
+    const before = await panelShot(page, browser);
+    assert.ok(yellowShare(before, 0, before.width) < 0.1, 'the idle panel is not yellow');
+
+    // Machine 2, step 3, bits 0 (hand) and 8 (OK offered), then a second of virtual time.
+    await page.select('#machine', '2');
+    await page.$eval('#step', (e) => { e.value = '3'; });
+    await page.click('#bit0');
+    await page.click('#bit8');
+    await page.click('#applyLine');
+    await oneSecond(page);
+    const state = await api(page, 'GET', '/api/state');
+    assert.ok(state.panel && state.panel.okKey.visible, 'the OK key is offered: ' + JSON.stringify(state.panel));
+    await newPanel(page, idle);
+
+    const shot = await panelShot(page, browser);
+    const tpp = state.twipsPerPixel;
+    const key = state.panel.okKey;
+    const keyLeft = Math.floor(key.left / tpp), keyRight = Math.ceil((key.left + key.width) / tpp);
+    const outside = Math.max(yellowShare(shot, 0, keyLeft), yellowShare(shot, keyRight, shot.width));
+    assert.ok(outside > 0.5, 'the panel is yellow beside the OK key (' + outside.toFixed(2) + ')');
+    assert.ok(yellowShare(shot, keyLeft, keyRight) < 0.9, 'the OK key is drawn on the yellow panel');
+
+    // A click on the key where it is drawn.
+    const box = await (await page.$('#panel')).boundingBox();
+    const scale = box.width / shot.width;
+    await page.mouse.click(box.x + (keyLeft + keyRight) / 2 * scale, box.y + box.height / 2);
+    await page.waitForFunction((name) => [...document.querySelectorAll('#trace li')].some(
+        (li) => li.dataset.ev === 'write' && li.textContent.includes(name)), kWait, kAck);
+
+    // Save, then play the saved scenario with run: the same trace.
+    await oneSecond(page);
+    await page.$eval('#saveName', (e) => { e.value = 'from-the-page.json'; });
+    await page.click('#save');
+    await page.waitForFunction(() => document.getElementById('saved').textContent.startsWith('saved '), kWait);
+    const live = (await api(page, 'GET', '/api/trace')).lines;
+    const saved = path.join(out, 'from-the-page.json');
+    const replay = spawnSync(sim, ['run', saved, '--out', path.join(work, 'replay')],
+                             {encoding: 'utf8'});
+    assert.equal(replay.status, 0, replay.stderr);
+    const replayed = fs.readFileSync(path.join(work, 'replay', 'trace.jsonl'), 'utf8').trim().split('\n')
+                         .map((l) => JSON.parse(l));
+    assert.ok(live.some((l) => l.ev === 'write' && l.name === kAck), 'the live trace has the write');
+    assert.deepEqual(replayed, live);
+    assert.deepEqual(errors, [], 'no script errors on the page');
+
+    // Without the token, and with a wrong one, the page is refused.
+    const bare = url.replace(/\?token=.*$/, '');
+    for (const refused of [bare, bare + '?token=' + '0'.repeat(32)]) {
+      const other = await browser.newPage();
+      assert.equal((await other.goto(refused)).status(), 403, refused);
+      await other.close();
+    }
+    console.log('serve page: panel yellow with the OK key, acknowledgement listed, replay equal, 403 without token');
+  } finally {
+    await browser.close();
+    child.kill('SIGINT');
+    await new Promise((resolve) => child.exitCode !== null ? resolve() : child.on('exit', resolve));
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+}
+
+main().catch((e) => {
+  console.error(e && e.stack || e);
+  process.exit(1);
+});
