@@ -240,9 +240,16 @@ class ServeSession::World {
     if (container->alive()) {
       shown = PanelJson(*panel);
       std::string file = SnapshotFileName(++snapshots_, name);
+      // Under a name of its own until whole, as every file serve writes: a stop never leaves half a picture.
+      std::filesystem::path whole = outDir_ / file, partial = whole;
+      partial += ".partial";
       std::string error;
-      if (hooks_.render && hooks_.render(*panel, scenario_.screen.twipsPerPixel, (outDir_ / file).string(), &error))
-        png = file;
+      std::error_code ec;
+      if (hooks_.render && hooks_.render(*panel, scenario_.screen.twipsPerPixel, partial.string(), &error)) {
+        std::filesystem::rename(partial, whole, ec);
+        if (!ec) png = file;
+      }
+      if (png.empty()) std::filesystem::remove(partial, ec);
     } else {
       ++snapshots_;
     }

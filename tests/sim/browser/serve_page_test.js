@@ -3,11 +3,11 @@
 // usage: node serve_page_test.js SIM FILEAREA
 'use strict';
 const assert = require('node:assert/strict');
-const {spawn, spawnSync} = require('node:child_process');
+const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const readline = require('node:readline');
+const {startServe} = require('./serve_process');
 
 let puppeteer;
 try {
@@ -37,19 +37,6 @@ function findChromium() {
       } catch (e) { /* next */ }
     }
   throw new Error('no chromium on PATH (set CHROMIUM to its path)');
-}
-
-// Starts serve and resolves with its URL line once it listens.
-function startServe(out) {
-  const child = spawn(sim, ['serve', area, '--out', out], {stdio: ['ignore', 'pipe', 'inherit']});
-  return new Promise((resolve, reject) => {
-    const lines = readline.createInterface({input: child.stdout});
-    lines.on('line', (line) => {
-      const m = /^serving (http:\/\/\S+)$/.exec(line);
-      if (m) resolve({child, url: m[1]});
-    });
-    child.on('exit', (code) => reject(new Error('serve ended before it served, exit ' + code)));
-  });
 }
 
 // The RGBA pixels of a PNG, decoded by the browser on a page of its own.
@@ -118,7 +105,7 @@ async function oneSecond(page) {
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-page-'));
   const out = path.join(work, 'out');
-  const {child, url} = await startServe(out);
+  const {child, url, exited} = await startServe(sim, area, out);
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
                 '--disable-sync', '--disable-quic'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -161,6 +148,18 @@ async function main() {
     await page.waitForFunction((name) => [...document.querySelectorAll('#trace li')].some(
         (li) => li.dataset.ev === 'write' && li.textContent.includes(name)), kWait, kAck);
 
+    // A second tab that runs the clock as fast as it goes, closed while its request is under way.
+    const polling = await browser.newPage();
+    await polling.goto(url);
+    await polling.waitForFunction(() => document.getElementById('trace').children.length > 0, kWait);
+    await polling.select('#speed', '0');
+    const closed = new Promise((resolve) => polling.on('request', (r) => {
+      if (r.url().includes('/api/advance')) resolve(polling.close());
+    }));
+    await polling.click('#run');
+    await closed;
+    assert.equal(child.exitCode, null, 'serve still runs after the tab closed');
+
     // Save, then play the saved scenario with run: the same trace.
     await oneSecond(page);
     await page.$eval('#saveName', (e) => { e.value = 'from-the-page.json'; });
@@ -188,7 +187,7 @@ async function main() {
   } finally {
     await browser.close();
     child.kill('SIGINT');
-    await new Promise((resolve) => child.exitCode !== null ? resolve() : child.on('exit', resolve));
+    await exited;
     fs.rmSync(work, {recursive: true, force: true});
   }
 }
