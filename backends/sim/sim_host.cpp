@@ -53,7 +53,7 @@ Variant LineVariables::Read(const std::string& name) {
     failures_.Check("ReadVariable", name);
     auto it = values_.find(name);
     if (it == values_.end()) throw RuntimeError(-2147220991, "Unknown variable '" + name + "'", "VariableServer");
-    trace_.Add("read", {{"name", name}, {"value", ToJson(it->second)}});
+    if (trace_.recording()) trace_.Add("read", {{"name", name}, {"value", ToJson(it->second)}});
     return it->second;
   } catch (const RuntimeError& e) {
     trace_.Add("read", {{"name", name}, {"error", {{"number", e.number}, {"description", e.description}}}});

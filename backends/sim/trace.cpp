@@ -4,11 +4,13 @@
 namespace ovrelt::sim {
 
 void Trace::Add(std::string ev, nlohmann::json fields) {
+  if (!recording_) return;
   events_.push_back(TraceEvent{now_(), std::move(ev), std::move(fields)});
   if (listener_) listener_(events_.back());
 }
 
 void Trace::AddOrMerge(const std::string& ev) {
+  if (!recording_) return;
   if (!events_.empty() && events_.back().ev == ev && events_.back().t == now_()) {
     events_.back().fields["count"] = events_.back().fields.value("count", 0) + 1;
     return;

@@ -20,6 +20,9 @@ class Trace {
   explicit Trace(std::function<std::int64_t()> now) : now_(std::move(now)) {}
 
   void Add(std::string ev, nlohmann::json fields = nlohmann::json::object());
+  // Off, nothing is recorded: the benchmarks measure the port work without the record of it.
+  void SetRecording(bool on) { recording_ = on; }
+  bool recording() const { return recording_; }
   // Counts a burst: adds {count: 1}, or counts up the last event when it is of this kind at this time.
   void AddOrMerge(const std::string& ev);
   const std::vector<TraceEvent>& events() const { return events_; }
@@ -37,6 +40,7 @@ class Trace {
   std::function<std::int64_t()> now_;
   std::vector<TraceEvent> events_;
   std::function<void(const TraceEvent&)> listener_;
+  bool recording_ = true;
 };
 
 }  // namespace ovrelt::sim
