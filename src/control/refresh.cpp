@@ -31,16 +31,16 @@ void Schrittleiste::Timer_Timer() {
 void Schrittleiste::WerteLesen() {
   ErrorScope on{module_, "WerteLesen"};
   VariableServer* vars = nullptr;
-  auto read = [&](const char* name) {
+  auto read = [&](const std::string& name) {
     if (!vars) vars = &module_.Variables();
     return CInt(vars->ReadVariable(name));
   };
-  on.step([&] { SchrittAm = read(kVarSchrittAm); });
-  on.step([&] { HandEin = read(kVarHandEin); });
-  on.step([&] { SchrittCustomer = read(kVarSchrittCustomer); });
-  on.step([&] { FunktionNr = read(kVarFunktion); });
+  on.step([&] { SchrittAm = read(cyclicNames_.schrittAm); });
+  on.step([&] { HandEin = read(cyclicNames_.handEin); });
+  on.step([&] { SchrittCustomer = read(cyclicNames_.schrittCustomer); });
+  on.step([&] { FunktionNr = read(cyclicNames_.funktion); });
   Integer handEin2 = 0;
-  on.step([&] { handEin2 = read(kVarHandEin2); });
+  on.step([&] { handEin2 = read(cyclicNames_.handEin2); });
   if ((handEin2 & kFunktionsBit) != 0)
     HandEin = static_cast<Integer>(HandEin | kFunktionsBit);
   else

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "src/control/line_variables.h"
 #include "src/external/extern_funktion.h"
 #include "src/platform/err_message.h"
 #include "src/platform/module.h"
@@ -97,6 +98,10 @@ class Schrittleiste : public PanelEvents {
   Module& module_;
   PanelFactory& factory_;
   Panel panel_;
+  // Names the unchanged tick uses, made once rather than on every tick.
+  CyclicNames cyclicNames_;
+  DerivedName quittungsName_;
+  DerivedName okDatei_;
 };
 
 }  // namespace ovrelt

@@ -28,8 +28,10 @@ class ErrorScope {
  public:
   enum Mode { kReport, kPassFailures };
   // kPassFailures: the handler is off; the first failure leaves the procedure to its caller.
-  ErrorScope(Module& module, std::string procName, Mode mode = kReport)
-      : module_(module), procName_(std::move(procName)), mode_(mode), depth_(++module.errorScopeDepth) {}
+  // `procName` outlives the scope (a literal): the name becomes a string only when a report needs it, so a
+  // procedure that fails nothing allocates nothing for its scope.
+  ErrorScope(Module& module, const char* procName, Mode mode = kReport)
+      : module_(module), procName_(procName), mode_(mode), depth_(++module.errorScopeDepth) {}
   ~ErrorScope() { --module_.errorScopeDepth; }
   ErrorScope(const ErrorScope&) = delete;
   ErrorScope& operator=(const ErrorScope&) = delete;
@@ -74,12 +76,12 @@ class ErrorScope {
     }
   }
 
-  const std::string& procName() const { return procName_; }
+  const char* procName() const { return procName_; }
   Module& module() { return module_; }
 
  private:
   Module& module_;
-  std::string procName_;
+  const char* procName_;
   Mode mode_;
   int depth_;
 };

@@ -34,7 +34,8 @@ void Schrittleiste::SchritteAnzeigen() {
     const long k = MaschineVon(SchrittAm);
     // A word that cannot be named or read leaves the keys blank.
     if (on.test([&] {
-          return (CLng(m.Variables().ReadVariable(QuittungsVariable(MaschinenBez(k)))) & kQuittungsBit) == kQuittungsBit;
+          const std::string& name = quittungsName_.For(MaschinenBez(k), QuittungsVariable);
+          return (CLng(m.Variables().ReadVariable(name)) & kQuittungsBit) == kQuittungsBit;
         }))
       TastenLeer = True;
     else
@@ -58,7 +59,7 @@ void Schrittleiste::SchritteAnzeigen() {
       // Leaving the blank face gives the function key its symbol back: left blank, down and not ready
       // beside a ready OK key, it would stay dead until the function number happened to change.
       const bool ausLeer = OkTastenBild == bilder::kEmpty;
-      const std::string okDatei = bilder::OkDatei(R);
+      const std::string& okDatei = okDatei_.For(R, bilder::OkDatei);
       if (OkTastenBild != okDatei) {
         OkTastenBild = okDatei;
         on.step([&] { ok.SetTastenBild(LadeBild(m, okDatei)); });
