@@ -40,7 +40,8 @@ void Schrittleiste::SchrittSymbolZeile(ErrorScope& on) {
       if (art.text) liste[static_cast<std::size_t>(count++)] = bilder::ArtDatei(OcxName, art.text, R);
     }
   }
-  const std::string plus = bilder::PlusDatei(OcxName, R);
+  // Only a row of two or three kinds has a plus; a hand word of 0 redraws an empty row on every pass.
+  const std::string plus = count >= 2 ? bilder::PlusDatei(OcxName, R) : std::string();
   if (count == 3) {
     liste[4] = liste[2];
     liste[3] = plus;
