@@ -22,6 +22,9 @@ constexpr std::int64_t kDay = 24LL * 3600 * 1000;
 simtool::Scenario RandomDay() {
   simtool::Scenario s = simtool::LoadScenario(OVRELT_EXAMPLE_SCENARIOS "/typical-event.json");
   s.events.resize(1);  // keep the start, drop the rest
+  // Every machine's acknowledgement word exists: the day reads only values, never a failing name.
+  for (const char* ack : {"Ch1.M1_T_zyk_allge<.mM1_mw_visubits>", "Ch1.M3_T_zyk_allge<.mM3_mw_visubits>"})
+    s.variables.emplace_back(ack, Integer{0});
   std::mt19937 random(13);
   std::uniform_int_distribution<int> machine(1, 3), step(0, 9), hand(0, 3), ack(0, 1);
   std::size_t index = 1;
