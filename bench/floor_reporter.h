@@ -1,6 +1,7 @@
 #pragma once
 // Console output plus, after the run, every benchmark's CPU time as a ratio to the floor of the same
-// run: "Name/recording:R" against "Floor/recording:R". Ratios within one run survive a noisy machine.
+// run: "Name/recording:R" against "Floor/recording:R". Ratios within one run survive a noisy machine; of
+// several repetitions the fastest counts, as the one least disturbed by other work.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,7 +18,8 @@ class FloorReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
       Figure& f = figures_[r.benchmark_name()];
-      f.cpu += r.GetAdjustedCPUTime();
+      const double cpu = r.GetAdjustedCPUTime();
+      if (f.runs == 0 || cpu < f.cpu) f.cpu = cpu;
       ++f.runs;
       if (f.order == 0) f.order = ++count_;
     }
@@ -35,10 +37,10 @@ class FloorReporter : public benchmark::ConsoleReporter {
       auto floor = figures_.find("Floor" + name.substr(at));
       if (floor == figures_.end()) continue;
       if (!header) {
-        std::printf("\n%-48s %12s %12s %8s\n", "ratio to the floor of the same run", "cpu", "floor", "ratio");
+        std::printf("\n%-48s %12s %12s %8s\n", "ratio to the floor of the same run", "cpu ns", "floor ns", "ratio");
         header = true;
       }
-      const double t = figures_[name].Mean(), fl = floor->second.Mean();
+      const double t = figures_[name].cpu, fl = floor->second.cpu;
       std::printf("%-48s %12.1f %12.1f %8.2f\n", name.c_str(), t, fl, t / fl);
     }
     std::fflush(stdout);
@@ -49,7 +51,6 @@ class FloorReporter : public benchmark::ConsoleReporter {
     double cpu = 0;
     int runs = 0;
     int order = 0;
-    double Mean() const { return cpu / runs; }
   };
   std::map<std::string, Figure> figures_;
   int count_ = 0;
