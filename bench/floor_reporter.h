@@ -3,6 +3,7 @@
 // run: "Name/recording:R" against "Floor/recording:R". Ratios within one run survive a noisy machine; of
 // several repetitions the fastest counts, as the one least disturbed by other work.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -13,6 +14,8 @@ namespace ovrelt::bench {
 
 class FloorReporter : public benchmark::ConsoleReporter {
  public:
+  // Colour only on a terminal: a reporter of one's own does not follow --benchmark_color.
+  FloorReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
