@@ -27,6 +27,7 @@
 #include "tests/win/hostobjects/test_host_classes.h"
 #include "tests/win/hostobjects/test_host_objects.h"
 #include "tools/winhost/png_writer.h"
+#include "tools/winhost/stand_ins.h"
 
 namespace ovrelt::winhost {
 namespace {
@@ -41,8 +42,10 @@ constexpr int kExitOk = 0, kExitProblems = 1, kExitBadInput = 2;
 constexpr wchar_t kControlProgId[] = L"OvreltSchrittleiste.Schrittleiste";
 // The designed panel at 15 twips per pixel; the keys' places as the panel lays them out there.
 constexpr int kPanelWidth = 1276, kPanelHeight = 104;
-constexpr int kOkKeyCentreX = 17700 / 15 + 45, kFuncKeyBesideOkCentreX = 16305 / 15 + 45;
+constexpr int kKeySize = 1350 / 15, kKeyTop = 105 / 15;
+constexpr int kOkKeyCentreX = 17700 / 15 + kKeySize / 2, kFuncKeyBesideOkLeft = 16305 / 15;
 constexpr int kKeyCentreY = kPanelHeight / 2;
+constexpr wchar_t kHostWindowTitle[] = L"DCWINDOW";
 constexpr int kShortestHiddenSecret = 4;  // as the simulator: a shorter login key protects nothing
 
 
@@ -216,7 +219,8 @@ std::string Line(const std::vector<std::string>& fields) {
 
 class Player {
  public:
-  Player(const Scenario& s, std::filesystem::path out) : s_(s), out_(std::move(out)) {}
+  Player(const Scenario& s, std::filesystem::path out, bool standIns)
+      : s_(s), out_(std::move(out)), standIns_(standIns) {}
   ~Player() {
     Destroy();
     for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
@@ -265,12 +269,27 @@ class Player {
     HHOOK cbt = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
     HHOOK msgs = SetWindowsHookExW(WH_GETMESSAGE, MessageHook, nullptr, GetCurrentThreadId());
 
-    for (const auto& w : s_.windows) OpenDesktopWindow(w);
+    if (standIns_ && !s_.programs.empty()) {
+      wchar_t self[MAX_PATH * 2] = {};
+      GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+      const std::filesystem::path helper = std::filesystem::path(self).parent_path() / "ovrelt-desktop-helper.exe";
+      const std::filesystem::path folder = std::filesystem::absolute(out_ / "programs");
+      out_ = std::filesystem::absolute(out_);
+      if (!PlaceStandIns(s_, helper, folder, &error)) {
+        err << "schrittleiste-winhost: " << error << "\n";
+        return kExitProblems;
+      }
+      SetCurrentDirectoryW(folder.wstring().c_str());
+    }
 
     g_trace.start = GetTickCount64();
+    // The host's main window, as the simulated desktop has it: active when the control starts (which takes
+    // it as its host window) unless the scenario activates another one.
     container_ = std::make_unique<wintest::TestContainer>(kPanelWidth, kPanelHeight);
-    // Shown without taking the foreground from whatever the desktop has in front.
-    ShowWindow(container_->window(), SW_SHOWNOACTIVATE);
+    SetWindowTextW(container_->window(), kHostWindowTitle);
+    SetForegroundWindow(container_->window());
+    SetActiveWindow(container_->window());
+    for (const auto& w : s_.windows) OpenDesktopWindow(w);
     HRESULT hr = container_->Create(kControlProgId, RECT{0, 0, kPanelWidth, kPanelHeight});
     if (FAILED(hr)) {
       char text[96];
@@ -296,6 +315,14 @@ class Player {
     UnhookWindowsHookEx(cbt);
     UnhookWindowsHookEx(msgs);
     result_.events = g_trace.events;
+    if (standIns_ && !s_.programs.empty())
+    {
+      result_.events = Merge(std::move(result_.events), ReadStandInLog(out_ / "programs", g_trace.start));
+      // The storyboard finds each snapshot by its place in the trace, which the merge moved.
+      size_t n = 0;
+      for (size_t i = 0; i < result_.events.size() && n < result_.snapshots.size(); ++i)
+        if (result_.events[i].ev == "snapshot") result_.snapshots[n++].traceIndex = i;
+    }
     result_.virtualTime = g_trace.Now();
     int exit = kExitOk;
     for (const auto& snap : result_.snapshots)
@@ -349,8 +376,9 @@ class Player {
       registered = true;
     }
     HWND h = CreateWindowExW(0, L"OvreltWinhostDesktopWindow", testhosts::Widen(w.title).c_str(),
-                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 200, 400, 200, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
+                             WS_OVERLAPPEDWINDOW, 0, 200, 400, 200, nullptr, nullptr, GetModuleHandleW(nullptr),
+                             nullptr);
+    ShowWindow(h, w.active ? SW_SHOW : SW_SHOWNOACTIVATE);
     if (w.active) SetForegroundWindow(h);
   }
 
@@ -466,20 +494,26 @@ class Player {
     }
   }
 
-  // The func key stands beside the OK key while that one shows, and in its place otherwise.
-  bool SomethingDrawnAt(int centreX) {
+  // The func key stands beside the OK key while that one shows, and in its place otherwise. A key is known
+  // by its frame: both sides and the top one colour over the key's whole size, which no text line draws.
+  bool KeyDrawnAt(int left) {
     if (!g_trace.control) return false;
     wintest::Capture c = wintest::CaptureWindow(g_trace.control);
-    if (c.width < kPanelWidth || c.height < kPanelHeight) return false;
-    const std::uint32_t background = c.At(centreX - 47, 2);
-    return c.Count(centreX - 40, 4, centreX + 40, c.height - 4, [&](std::uint32_t p) { return p != background; }) >
-           200;
+    if (c.width < kPanelWidth || c.height < kPanelHeight || left < 3) return false;
+    const int middle = kKeyTop + kKeySize / 2, right = left + kKeySize - 1, bottom = kKeyTop + kKeySize;
+    const std::uint32_t frame = c.At(left, middle);
+    if (frame == c.At(left - 3, middle)) return false;
+    auto isFrame = [&](std::uint32_t p) { return p == frame; };
+    const int whole = kKeySize - 4;
+    return c.Count(left, kKeyTop + 2, left + 1, bottom - 2, isFrame) >= whole &&
+           c.Count(right, kKeyTop + 2, right + 1, bottom - 2, isFrame) >= whole &&
+           c.Count(left + 2, kKeyTop, right - 1, kKeyTop + 1, isFrame) >= whole;
   }
 
   void Press(const std::string& key) {
     if (!g_trace.control) return;
     int x = kOkKeyCentreX;
-    if (key == "SchrittFunkKey" && SomethingDrawnAt(kFuncKeyBesideOkCentreX)) x = kFuncKeyBesideOkCentreX;
+    if (key == "SchrittFunkKey" && KeyDrawnAt(kFuncKeyBesideOkLeft)) x = kFuncKeyBesideOkLeft + kKeySize / 2;
     g_trace.Add("press", {{"key", key}});
     const LPARAM at = MAKELPARAM(x, kKeyCentreY);
     PostMessageW(g_trace.control, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -525,12 +559,15 @@ class Player {
   simtool::RunResult result_;
   std::unique_ptr<wintest::TestContainer> container_;
   IDispatch* control_ = nullptr;
+  bool standIns_ = false;
   std::vector<std::unique_ptr<Factory>> factories_;
   std::vector<DWORD> cookies_;
 };
 
 int Usage(std::ostream& err) {
-  err << "usage: schrittleiste-winhost run SCENARIO.json --out DIR\n";
+  err << "usage: schrittleiste-winhost run SCENARIO.json --out DIR [--stand-ins]\n"
+         "  --stand-ins: copies of ovrelt-desktop-helper.exe play the scenario's desktop programs, under their\n"
+         "  command names in DIR\\programs (searched first) or at their full paths\n";
   return kExitBadInput;
 }
 
@@ -538,10 +575,13 @@ int Usage(std::ostream& err) {
 
 int Main(int argc, char** argv) {
   std::string scenarioFile, outDir;
+  bool standIns = false;
   if (argc < 3 || std::strcmp(argv[1], "run") != 0) return Usage(std::cerr);
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
       outDir = argv[++i];
+    else if (std::strcmp(argv[i], "--stand-ins") == 0)
+      standIns = true;
     else if (scenarioFile.empty() && argv[i][0] != '-')
       scenarioFile = argv[i];
     else
@@ -562,7 +602,7 @@ int Main(int argc, char** argv) {
   }
   int exit = kExitProblems;
   try {
-    Player player(scenario, outDir);
+    Player player(scenario, outDir, standIns);
     exit = player.Play(std::cerr);
   } catch (const InputError& e) {
     std::cerr << e.what() << "\n";

@@ -1,0 +1,261 @@
+// ovrelt-desktop-helper: stands in for one program of a scenario's desktop. Copies of it carry the
+// programs' command names; each copy finds its behaviour by its own file name in the list that
+// OVRELT_DESKTOP_PROGRAMS names (winhost writes it from the scenario):
+//   <token> TAB <title> TAB <appearsAfterMs> TAB <closeAfterMs> TAB <ignoresClose 0|1> TAB <secondTitle>
+//   TAB <secondAfterMs>          (-1: never)
+// The token is a file name ("notepad.exe") or a full path ("C:\Line\glue.exe"), matched without case.
+// Its windows have an edit box that takes typed text; WM_CLOSE closes a window after closeAfterMs, or is
+// refused. When OVRELT_DESKTOP_LOG names a file, what was done to the program is appended to it, one line
+// each, TAB-separated, starting with GetTickCount64():
+//   launch  <command line> <STARTF flags> <x> <y> <width> <height>
+//   moved   <title> <left> <top> <width> <height> <insert after> <SWP_NOACTIVATE|SWP_SHOWWINDOW of the flags>
+//   posted  <title> <message>
+//   key     <title>                     (what was typed is never written)
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Behaviour {
+  std::wstring title = L"Desktop helper";
+  int appearsAfterMs = 0;
+  int closeAfterMs = 0;
+  bool ignoresClose = false;
+  std::wstring secondTitle;
+  int secondAfterMs = -1;
+};
+
+constexpr UINT_PTR kCloseTimer = 1;
+constexpr int kEditId = 100;
+// Where a window goes when its starter names no place or size (the simulated desktop's default too).
+constexpr int kDefaultLeft = 100, kDefaultTop = 100, kDefaultWidth = 640, kDefaultHeight = 480;
+
+Behaviour g_behaviour;
+int g_openWindows = 0;
+int g_show = SW_SHOWDEFAULT;
+bool g_ownMove = false;  // our own creation and showing are not logged
+std::wstring g_log;
+
+std::wstring Lower(std::wstring s) {
+  CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
+  return s;
+}
+
+std::vector<std::wstring> Split(const std::wstring& line) {
+  std::vector<std::wstring> out(1);
+  for (wchar_t c : line) {
+    if (c == L'\t')
+      out.emplace_back();
+    else
+      out.back() += c;
+  }
+  return out;
+}
+
+std::wstring FromUtf8(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string ToUtf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::wstring TitleOf(HWND w) {
+  wchar_t text[256] = {};
+  GetWindowTextW(w, text, 256);
+  return text;
+}
+
+// One line per call; every copy appends to the same file, so each line is one write.
+void Log(const std::vector<std::wstring>& fields) {
+  if (g_log.empty()) return;
+  std::wstring line = std::to_wstring(GetTickCount64());
+  for (const auto& f : fields) {
+    line += L'\t';
+    for (wchar_t c : f) line += (c == L'\t' || c == L'\r' || c == L'\n') ? L' ' : c;
+  }
+  const std::string bytes = ToUtf8(line) + "\n";
+  HANDLE h = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+std::wstring Env(const wchar_t* name) {
+  wchar_t value[MAX_PATH * 2] = {};
+  const DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH * 2);
+  return n > 0 && n < MAX_PATH * 2 ? value : L"";
+}
+
+// The entry whose token names this copy: by full path when the token has a folder, else by file name.
+bool LoadBehaviour() {
+  const std::wstring list = Env(L"OVRELT_DESKTOP_PROGRAMS");
+  if (list.empty()) return false;
+  wchar_t self[MAX_PATH * 2] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+  const std::wstring selfPath = Lower(self);
+  const std::wstring selfName = selfPath.substr(selfPath.find_last_of(L"\\/") + 1);
+  HANDLE h = CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::string text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+  CloseHandle(h);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto f = Split(FromUtf8(line));
+    if (f.size() < 7) continue;
+    const std::wstring token = Lower(f[0]);
+    const bool match = token.find_first_of(L"\\/") != std::wstring::npos ? token == selfPath : token == selfName;
+    if (!match) continue;
+    g_behaviour.title = f[1];
+    g_behaviour.appearsAfterMs = _wtoi(f[2].c_str());
+    g_behaviour.closeAfterMs = _wtoi(f[3].c_str());
+    g_behaviour.ignoresClose = f[4] == L"1";
+    g_behaviour.secondTitle = f[5];
+    g_behaviour.secondAfterMs = _wtoi(f[6].c_str());
+    return true;
+  }
+  return false;
+}
+
+std::wstring InsertAfterName(HWND after) {
+  if (after == HWND_TOPMOST) return L"HWND_TOPMOST";
+  if (after == HWND_NOTOPMOST) return L"HWND_NOTOPMOST";
+  if (after == HWND_TOP) return L"HWND_TOP";
+  if (after == HWND_BOTTOM) return L"HWND_BOTTOM";
+  return TitleOf(after);
+}
+
+void LogMove(HWND w, const WINDOWPOS& pos) {
+  if (g_ownMove || (pos.flags & SWP_NOZORDER)) return;
+  // Activation raises a window without moving it; that is no placement of the starter's.
+  if (pos.hwndInsertAfter == HWND_TOP && (pos.flags & SWP_NOMOVE) && (pos.flags & SWP_NOSIZE)) return;
+  RECT r{};
+  GetWindowRect(w, &r);
+  Log({L"moved", TitleOf(w), std::to_wstring(r.left), std::to_wstring(r.top), std::to_wstring(r.right - r.left),
+       std::to_wstring(r.bottom - r.top), InsertAfterName(pos.hwndInsertAfter),
+       std::to_wstring(pos.flags & (SWP_NOACTIVATE | SWP_SHOWWINDOW))});
+}
+
+LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE:
+      CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 300, 24, w,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), GetModuleHandleW(nullptr), nullptr);
+      ++g_openWindows;
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(GetDlgItem(w, kEditId));
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      LogMove(w, *reinterpret_cast<const WINDOWPOS*>(lp));
+      break;
+    case WM_CLOSE:
+      if (g_behaviour.ignoresClose) return 0;
+      if (g_behaviour.closeAfterMs <= 0) {
+        DestroyWindow(w);
+      } else {
+        SetTimer(w, kCloseTimer, static_cast<UINT>(g_behaviour.closeAfterMs), nullptr);
+      }
+      return 0;
+    case WM_TIMER:
+      if (wp == kCloseTimer) {
+        KillTimer(w, kCloseTimer);
+        DestroyWindow(w);
+      }
+      return 0;
+    case WM_DESTROY:
+      if (--g_openWindows == 0) PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(w, msg, wp, lp);
+}
+
+// The first window takes the starter's position and size where it gave them (CW_USEDEFAULT lets the
+// system apply them), the default place otherwise; the second always the default place.
+HWND Open(const std::wstring& title, int show, bool first) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  GetStartupInfoW(&si);
+  const bool position = first && (si.dwFlags & STARTF_USEPOSITION);
+  const bool size = first && (si.dwFlags & STARTF_USESIZE);
+  g_ownMove = true;
+  HWND w = CreateWindowExW(0, L"OvreltDesktopHelper", title.c_str(), WS_OVERLAPPEDWINDOW,
+                           position ? CW_USEDEFAULT : kDefaultLeft, position ? CW_USEDEFAULT : kDefaultTop,
+                           size ? CW_USEDEFAULT : kDefaultWidth, size ? CW_USEDEFAULT : kDefaultHeight, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+  ShowWindow(w, show);
+  UpdateWindow(w);
+  g_ownMove = false;
+  return w;
+}
+
+void CALLBACK OpenMain(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  Open(g_behaviour.title, g_show, true);
+}
+
+void CALLBACK OpenSecond(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  Open(g_behaviour.secondTitle, SW_SHOWNORMAL, g_behaviour.title.empty());
+}
+
+UINT Delay(int ms) { return static_cast<UINT>(ms > 0 ? ms : 1); }
+
+bool IsKey(UINT msg) { return msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP; }
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  g_show = show;
+  g_log = Env(L"OVRELT_DESKTOP_LOG");
+  {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    GetStartupInfoW(&si);
+    Log({L"launch", GetCommandLineW(), std::to_wstring(si.dwFlags & (STARTF_USEPOSITION | STARTF_USESIZE)),
+         std::to_wstring(si.dwX), std::to_wstring(si.dwY), std::to_wstring(si.dwXSize), std::to_wstring(si.dwYSize)});
+  }
+  LoadBehaviour();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = L"OvreltDesktopHelper";
+  RegisterClassW(&wc);
+
+  // Each window appears after its delay from the start; a program without windows ends at once.
+  const bool first = !g_behaviour.title.empty();
+  const bool second = !g_behaviour.secondTitle.empty() && g_behaviour.secondAfterMs >= 0;
+  if (!first && !second) return 0;
+  if (first) SetTimer(nullptr, 0, Delay(g_behaviour.appearsAfterMs), OpenMain);
+  if (second) SetTimer(nullptr, 0, Delay(g_behaviour.secondAfterMs), OpenSecond);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_CLOSE) Log({L"posted", TitleOf(msg.hwnd), std::to_wstring(msg.message)});
+    if (IsKey(msg.message)) Log({L"key", TitleOf(GetAncestor(msg.hwnd, GA_ROOT))});
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
