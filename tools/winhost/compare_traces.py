@@ -4,15 +4,22 @@ event for event, in order and not by time, on what the control did to its host a
 
 Compared, with their fields: read (name, value or error number), write (name, value), report (number,
 description, source, text, first), closeReport, status (code), message (text), changePicture (name),
-lookupText (key, text) and press (key).
+lookupText (key, text) and press (key); and what the desktop's programs saw (winhost --stand-ins):
+launch (cmdline, posMode, x, y, width, height), setWindowPos (window, insertAfter, x, y, cx, cy, flags),
+postMessage (window, msg) and keys (count).
 
 The differences that are allowed, each named when it occurs:
   picture       the .ocx loads its pictures itself; no host object sees it, so winhost cannot trace it.
                 Not compared. (What a picture load changes on the panel is seen in the PNGs.)
   status        the .ocx gives its status codes to no one a container can observe. Not compared.
   idle-poll     a poll of the timer that reads the same values as the poll before it changes nothing;
-                the real timer fits one more or one fewer of them between two events than virtual time.
-                Runs of equal polls are compared as one.
+                the real timer fits more or fewer of them between two events than virtual time.
+                A poll equal to the one before it is not compared.
+  show-flag     SWP_SHOWWINDOW on a window that is already visible: the system drops it before the
+                program sees the move, so winhost's stand-ins cannot report it. Flags are compared
+                without it.
+  error-source  a host object's error names the object that raised it as its source: "Sim.<op>" in the
+                simulated world, "OvreltTestHosts.<kind>" for winhost's objects. Compared as "host".
 Anything else that differs fails, with the first difference shown.
 """
 import json
@@ -28,7 +35,12 @@ COMPARED = {
     "changePicture": ("name",),
     "lookupText": ("key", "text"),
     "press": ("key",),
+    "launch": ("cmdline", "posMode", "x", "y", "width", "height"),
+    "setWindowPos": ("window", "insertAfter", "x", "y", "cx", "cy", "flags"),
+    "postMessage": ("window", "msg"),
+    "keys": ("count",),
 }
+SWP_SHOWWINDOW = 64
 NOT_VISIBLE = {
     "picture": "the .ocx loads its pictures itself, out of any host object's sight",
     "status": "the .ocx gives its status codes to no one a container can observe",
@@ -54,25 +66,38 @@ def norm(value):
     return repr(value)
 
 
-def key_of(event):
+HOST_SOURCES = ("Sim.", "OvreltTestHosts.")
+
+
+def key_of(event, allowed=None):
     fields = COMPARED[event["ev"]]
+    source = event.get("source")
+    if isinstance(source, str) and source.startswith(HOST_SOURCES):
+        event = dict(event, source="host")
+        if allowed is not None:
+            allowed["error-source"] = allowed.get("error-source", 0) + 1
+    if event["ev"] == "setWindowPos" and int(event.get("flags", 0)) & SWP_SHOWWINDOW:
+        event = dict(event, flags=int(event["flags"]) & ~SWP_SHOWWINDOW)
+        if allowed is not None:
+            allowed["show-flag"] = allowed.get("show-flag", 0) + 1
     return (event["ev"],) + tuple((f, norm(event.get(f))) for f in fields if f in event)
 
 
 def units(events, allowed):
-    """The compared events as units: each run of reads is one poll; runs of equal polls are one."""
+    """The compared events as units: each run of reads is one poll; a poll equal to the one before is left out."""
     out = []
     poll = []
+    last_poll = None
 
     def close_poll():
-        nonlocal poll
+        nonlocal poll, last_poll
         if poll:
             unit = ("poll", tuple(poll))
-            if out and out[-1][0] == unit:
-                out[-1][1].append(unit)
+            if unit == last_poll:
                 allowed["idle-poll"] = allowed.get("idle-poll", 0) + 1
             else:
-                out.append((unit, [unit]))
+                out.append((unit, None))
+            last_poll = unit
             poll = []
 
     for e in events:
@@ -88,7 +113,7 @@ def units(events, allowed):
             poll.append(key_of(e))
             continue
         close_poll()
-        out.append((("event", key_of(e)), None))
+        out.append((("event", key_of(e, allowed)), None))
     close_poll()
     return [u for u, _ in out]
 
@@ -117,7 +142,11 @@ def main():
             return 1
     print("traces agree: %d compared units (%d simulator events, %d winhost events)" % (len(a), len(sim), len(win)))
     for name in sorted(set(allowed_sim) | set(allowed_win)):
-        reason = NOT_VISIBLE.get(name, "equal polls of the real timer are compared as one")
+        reason = NOT_VISIBLE.get(name) or {
+            "idle-poll": "a poll that reads what the one before it read changes nothing",
+            "show-flag": "the system drops SWP_SHOWWINDOW for a visible window before its program sees it",
+            "error-source": "a host object's error names its own world as its source",
+        }[name]
         print("  allowed: %s (simulator %d, winhost %d): %s" % (name, allowed_sim.get(name, 0), allowed_win.get(name, 0), reason))
     return 0
 
