@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# parity_test.sh WINHOST SIM SCENARIO OUTDIR: plays the scenario in winhost under Wine and in the simulator,
-# checks winhost's output (a PNG per snapshot, the storyboard) and compares the two traces.
+# parity_test.sh WINHOST SIM SCENARIO OUTDIR [WINHOST-OPTION...]: plays the scenario in winhost under Wine and
+# in the simulator, checks winhost's output (a PNG per snapshot, the storyboard) and compares the two traces.
 # parity_test.sh --bad WINHOST SIM OUTDIR: a bad scenario gives both programs the same one line and exit 2.
 # Runs from the source tree's root, inside a wine session; the control must be registered.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "$1" = --bad ]; then
+mode=$1
+if [ "$mode" = --bad ]; then
   winhost=$2 sim=$3 out=$4
 else
   winhost=$1 sim=$2 scenario=$3 out=$4
+  shift 4
 fi
 if [ ! -x "$sim" ]; then
   echo "the simulator is not built ($sim): build the native preset first"
@@ -17,7 +19,7 @@ fi
 rm -rf "$out" && mkdir -p "$out"
 rel=$(realpath --relative-to=. "$out")
 
-if [ "$1" = --bad ]; then
+if [ "$mode" = --bad ]; then
   # A type error deep in the file, and an unknown action: each must stop both programs the same way.
   rc=0
   area=$(realpath --relative-to="$out" examples/line)
@@ -43,7 +45,7 @@ if [ "$1" = --bad ]; then
 fi
 
 "$sim" run "$scenario" --out "$out/sim" >"$out/sim.txt" 2>&1 || { echo "simulator failed:"; cat "$out/sim.txt"; exit 1; }
-"$here/../../tests/win/wine-run" "$winhost" run "$scenario" --out "$rel/win" >"$out/win.txt" 2>&1
+"$here/../../tests/win/wine-run" "$winhost" run "$scenario" --out "$rel/win" "$@" >"$out/win.txt" 2>&1
 rc=$?
 cat "$out/win.txt"
 [ $rc = 0 ] || { echo "winhost exit $rc"; exit 1; }
