@@ -564,11 +564,15 @@ class Player {
   std::vector<DWORD> cookies_;
 };
 
-int Usage(std::ostream& err) {
-  err << "usage: schrittleiste-winhost run SCENARIO.json --out DIR [--stand-ins]\n"
+int Usage(std::ostream& out, int exit) {
+  out << "usage: schrittleiste-winhost run SCENARIO.json [--out DIR] [--stand-ins]\n"
+         "  Plays a simulator scenario on the registered control and writes DIR\\trace.jsonl, a PNG per\n"
+         "  snapshot and DIR\\index.html (DIR defaults to out\\<scenario name>).\n"
          "  --stand-ins: copies of ovrelt-desktop-helper.exe play the scenario's desktop programs, under their\n"
-         "  command names in DIR\\programs (searched first) or at their full paths\n";
-  return kExitBadInput;
+         "  command names in DIR\\programs (searched first) or at their full paths (an existing file that is\n"
+         "  not such a copy is never replaced).\n"
+         "  Exit 0 when played, 1 on a problem while playing, 2 for a bad scenario or command line.\n";
+  return exit;
 }
 
 }  // namespace
@@ -576,7 +580,9 @@ int Usage(std::ostream& err) {
 int Main(int argc, char** argv) {
   std::string scenarioFile, outDir;
   bool standIns = false;
-  if (argc < 3 || std::strcmp(argv[1], "run") != 0) return Usage(std::cerr);
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    return Usage(std::cout, kExitOk);
+  if (argc < 3 || std::strcmp(argv[1], "run") != 0) return Usage(std::cerr, kExitBadInput);
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
       outDir = argv[++i];
@@ -585,9 +591,9 @@ int Main(int argc, char** argv) {
     else if (scenarioFile.empty() && argv[i][0] != '-')
       scenarioFile = argv[i];
     else
-      return Usage(std::cerr);
+      return Usage(std::cerr, kExitBadInput);
   }
-  if (scenarioFile.empty()) return Usage(std::cerr);
+  if (scenarioFile.empty()) return Usage(std::cerr, kExitBadInput);
   Scenario scenario;
   try {
     scenario = simtool::LoadScenario(scenarioFile);
