@@ -381,7 +381,11 @@ TEST_F(DesktopTest, ARemoteDesktopDefinitionTypesItsLoginIntoTheConnectionsWindo
   // Compared, never printed: a login is a secret wherever it appears.
   EXPECT_TRUE(text == Widen(typed)) << "the connection's edit box holds " << text.size()
                                     << " characters, not the login typed";
-  for (const auto& r : hosts_.reports) EXPECT_EQ(r.find("Op3rator"), std::string::npos) << "a report names the login";
+  for (const auto& r : hosts_.reports) {
+    const bool namesLogin = r.find("Op3rator") != std::string::npos;
+    EXPECT_FALSE(namesLogin) << "a report names the login";
+    if (!namesLogin) ADD_FAILURE() << "reported: " << r;
+  }
 }
 
 }  // namespace
