@@ -27,6 +27,7 @@ bool SimProcesses::CreateProcessA(const std::string& commandLine, bool, Long, co
   const SimProgram program = it->second;
   const Long process = nextHandle_;
   Running& run = running_[process];
+  run.commandLine = commandLine;
   run.startedAt = clock_.Now();
   run.endsAfterMs = program.endsAfterMs;
   run.windowsExpected = (program.title.empty() ? 0 : 1) + (!program.secondTitle.empty() && program.secondAfterMs >= 0);
@@ -60,6 +61,12 @@ bool SimProcesses::CreateProcessA(const std::string& commandLine, bool, Long, co
   info.dwThreadId = info.hThread;
   openHandles_ += 2;
   return true;
+}
+
+std::vector<SimProcesses::Started> SimProcesses::StartedProcesses() const {
+  std::vector<Started> out;
+  for (const auto& [handle, r] : running_) out.push_back({handle, r.commandLine, r.startedAt});
+  return out;
 }
 
 bool SimProcesses::Ended(Long processHandle) const {

@@ -41,9 +41,17 @@ class SimProcesses : public ProcessLauncher {
   int waits() const { return waits_; }
   // Whether the process of this handle has ended by now (unknown handles count as ended).
   bool Ended(Long processHandle) const;
+  struct Started {
+    Long process = 0;
+    std::string commandLine;
+    std::int64_t startedAt = 0;
+  };
+  // Every process started so far, in the order of its start.
+  std::vector<Started> StartedProcesses() const;
 
  private:
   struct Running {
+    std::string commandLine;
     std::int64_t startedAt = 0;
     std::int64_t endsAfterMs = -1;
     std::vector<Long> windows;  // handles of the windows it opened so far

@@ -203,6 +203,89 @@ TEST(Serve, ASessionStartedFromAScenarioWithWaitsAndFailuresReplaysToTheSameTrac
   EXPECT_EQ(s.Replay(file), live);
 }
 
+TEST(Serve, AStoppedRecordingSavesWhatWasDoneUpToTheStopAndRecordingAgainTakesItUp) {
+  Served s;
+  s.Advance(200);
+  s.Event({{"variables", {{kSchrittAm, 2003}, {kHandEin, 257}}}});
+  s.Advance(600);
+  json stopped = s.Post("/api/record", {{"on", false}});
+  EXPECT_EQ(stopped["recording"], false);
+  // Played on but after the end of the recording.
+  s.Event({{"press", "SchrittOkKey"}});
+  s.Advance(500);
+
+  std::filesystem::path early = s.Post("/api/save", {{"name", "early.json"}})["file"].get<std::string>();
+  const json until = s.Get("/api/scenario")["until"];
+  std::vector<json> upToStop;
+  for (const auto& l : s.Trace())
+    if (l["t"] <= until) upToStop.push_back(l);
+  EXPECT_TRUE(Of(upToStop, "press").empty());
+  EXPECT_LT(upToStop.size(), s.Trace().size());
+  EXPECT_EQ(s.Replay(early), upToStop);
+
+  EXPECT_EQ(s.Post("/api/record", {{"on", true}})["recording"], true);
+  s.Advance(100);
+  std::filesystem::path all = s.Post("/api/save", {{"name", "all.json"}})["file"].get<std::string>();
+  auto live = s.Trace();
+  EXPECT_EQ(Of(live, "press").size(), 1u);
+  EXPECT_EQ(s.Replay(all), live);
+  s.Post("/api/record", {{"on", "yes"}}, 400);
+}
+
+TEST(Serve, LookupGivesTheStepTextAndTheFunctionsDefinitionWithTheLoginKeyHidden) {
+  Served s;
+  struct Case {
+    std::string query;
+    json stepText;
+    json section;
+    bool definition;
+  };
+  const std::vector<Case> cases = {
+      {"machine=2&step=3&function=2", "Change the die and confirm with OK", "M2_Function_2", true},
+      {"machine=2&step=2&function=0", nullptr, nullptr, false},  // no text for the step, no function
+      {"machine=1&step=3&function=9", "Heat up", "M1_Function_9", false},
+      {"machine=7&step=3&function=2", nullptr, nullptr, false},  // a machine without a designation
+  };
+  for (const auto& c : cases) {
+    json l = s.Get("/api/lookup?" + c.query);
+    EXPECT_EQ(l["stepText"], c.stepText) << c.query;
+    EXPECT_EQ(l["section"], c.section) << c.query;
+    EXPECT_EQ(l["definition"].is_array(), c.definition) << c.query;
+  }
+  json def = s.Get("/api/lookup?machine=2&function=2")["definition"];
+  std::map<std::string, std::string> entries;
+  for (const auto& e : def) entries[e["key"]] = e["value"];
+  EXPECT_EQ(entries["Program"], "mstsc.exe");
+  ASSERT_TRUE(entries.count("LoginKey"));
+  EXPECT_EQ(entries["LoginKey"].find("dummy-not-a-password"), std::string::npos) << entries["LoginKey"];
+  EXPECT_EQ(def.dump().find("dummy-not-a-password"), std::string::npos);
+  for (const char* bad : {"machine=x", "step=-1", "function=3a", "machine="}) s.Get(std::string("/api/lookup?") + bad, 400);
+}
+
+TEST(Serve, TheStateShowsTheDesktopsWindowsAndTheProgramsStarted) {
+  Served s("full-procedure.json");
+  json before = s.Advance(3900)["desktop"];
+  EXPECT_TRUE(before["programs"].empty());
+  auto titles = [](const json& desktop) {
+    std::string all;
+    for (const auto& w : desktop["windows"]) all += w["title"].get<std::string>() + "|";
+    return all;
+  };
+  EXPECT_EQ(titles(before).find("Notepad"), std::string::npos) << titles(before);
+
+  json open = s.Advance(2600)["desktop"];  // the function key at 4 s starts the editor
+  ASSERT_EQ(open["programs"].size(), 1u) << open.dump();
+  EXPECT_NE(open["programs"][0]["cmdline"].get<std::string>().find("notepad.exe"), std::string::npos);
+  EXPECT_EQ(open["programs"][0]["startedAt"], 4000);
+  EXPECT_EQ(open["programs"][0]["ended"], false);
+  EXPECT_NE(titles(open).find("Notepad"), std::string::npos) << titles(open);
+  EXPECT_EQ(open["windows"][0]["foreground"], true);
+
+  json closed = s.Advance(3000)["desktop"];  // the second press at 7 s closes it
+  EXPECT_EQ(closed["programs"][0]["ended"], true) << closed.dump();
+  EXPECT_EQ(titles(closed).find("Notepad"), std::string::npos) << titles(closed);
+}
+
 TEST(Serve, BadRequestsAreAnsweredAndTheServerGoesOn) {
   Served s;
   struct Case {

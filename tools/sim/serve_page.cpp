@@ -15,6 +15,10 @@ fieldset { display: inline-block; vertical-align: top; margin: 0 0.5em 0.5em 0; 
 #trace { font-family: monospace; font-size: 12px; list-style: none; padding-left: 0; max-height: 24em;
          overflow-y: auto; border: 1px solid #ccc; }
 #trace .t { color: #666; }
+#kinds label { margin-right: 0.6em; white-space: nowrap; }
+.looked { color: #036; font-style: italic; }
+#desktop ul { margin: 0.2em 0; padding-left: 1.2em; }
+#recState { font-weight: bold; }
 #message { color: #a00; }
 input[type=number] { width: 6em; }
 </style>
@@ -26,7 +30,7 @@ input[type=number] { width: 6em; }
 
 <fieldset><legend>Line</legend>
   machine <select id="machine"><option>1</option><option selected>2</option><option>3</option></select>
-  step <input id="step" type="number" value="3" min="0" max="999"><br>
+  step <input id="step" type="number" value="3" min="0" max="999"> <span id="stepText" class="looked"></span><br>
   <label><input type="checkbox" id="bit0" data-bit="1">hand</label>
   <label><input type="checkbox" id="bit1" data-bit="2">hand S</label>
   <label><input type="checkbox" id="bit4" data-bit="16">view</label>
@@ -35,7 +39,7 @@ input[type=number] { width: 6em; }
   <label><input type="checkbox" id="bit8" data-bit="256">OK offered</label>
   <label><input type="checkbox" id="funcOffered">function offered</label><br>
   customer step <input id="customer" type="number" value="0">
-  function <input id="function" type="number" value="0">
+  function <input id="function" type="number" value="0"> <span id="functionDef" class="looked"></span><br>
   acknowledgement word <input id="ack" type="number" value="0"><br>
   <button id="applyLine">set variables</button>
 </fieldset>
@@ -72,11 +76,18 @@ input[type=number] { width: 6em; }
 </fieldset>
 
 <fieldset><legend>Record</legend>
+  <span id="recState">recording</span> <button id="record">stop recording</button><br>
   snapshot <input id="snapName" value="snapshot"> <button id="snapshot">take</button><br>
   save as <input id="saveName" value="recorded.json"> <button id="save">save</button> <span id="saved"></span>
 </fieldset>
 
-<h2>Trace <label><input type="checkbox" id="routine">show routine reads</label></h2>
+<fieldset id="desktop"><legend>Desktop</legend>
+  windows, top first<ul id="windows"></ul>
+  programs started<ul id="programs"></ul>
+</fieldset>
+
+<h2>Trace</h2>
+<div id="kinds">show: </div>
 <ul id="trace"></ul>
 
 <script>
@@ -85,6 +96,10 @@ const token = new URLSearchParams(location.search).get('token') || '';
 const routineKinds = new Set(['tick', 'read', 'lookupText']);
 let traceNext = 0, lines = [], lastPanel = '', timer = null, state = null;
 const $ = (id) => document.getElementById(id);
+const shownKinds = new Map();  // kind -> its checkbox
+// One request after the other, in the order of the clicks: the world is one run.
+let queue = Promise.resolve();
+const serial = (f) => (queue = queue.then(f, f));
 
 async function api(method, path, body) {
   const r = await fetch(path, {method, headers: {'X-Token': token, 'Content-Type': 'application/json'},
@@ -93,17 +108,49 @@ async function api(method, path, body) {
   if (!r.ok) throw new Error(data.error || ('HTTP ' + r.status));
   return data;
 }
-async function act(event) {
+const act = (event) => serial(async () => {
   try { $('message').textContent = ''; show(await api('POST', '/api/event', event)); await pullTrace(); }
   catch (e) { $('message').textContent = e.message; }
-}
-async function advance(ms) {
+});
+const advance = (ms) => serial(async () => {
   try { show(await api('POST', '/api/advance', {ms})); await pullTrace(); }
   catch (e) { $('message').textContent = e.message; stop(); }
+});
+function item(list, text, button) {
+  const li = document.createElement('li');
+  li.textContent = text;
+  if (button) li.appendChild(button);
+  list.appendChild(li);
+}
+function showDesktop(d) {
+  $('windows').textContent = '';
+  for (const w of d.windows)
+    item($('windows'), w.title + (w.foreground ? ' (foreground)' : '') + (w.minimized ? ' (minimised)' : ''));
+  if (!d.windows.length) item($('windows'), 'none');
+  $('programs').textContent = '';
+  for (const p of d.programs)
+    item($('programs'), (p.startedAt / 1000).toFixed(3) + ' s ' + p.cmdline + (p.ended ? ' (ended)' : ' (running)'));
+  if (!d.programs.length) item($('programs'), 'none');
+}
+let lookedFor = '';
+async function lookUp() {
+  const q = 'machine=' + Number($('machine').value) + '&step=' + Math.max(0, Number($('step').value) || 0) +
+            '&function=' + Math.max(0, Number($('function').value) || 0);
+  if (q === lookedFor) return;
+  lookedFor = q;
+  try {
+    const l = await api('GET', '/api/lookup?' + q);
+    $('stepText').textContent = l.stepKey ? (l.stepText === null ? 'no text for ' + l.stepKey : l.stepText) : '';
+    $('functionDef').textContent = !l.section ? '' : l.definition === null ? 'no section [' + l.section + ']'
+        : '[' + l.section + '] ' + l.definition.map((e) => e.key + '=' + e.value).join('  ');
+  } catch (e) { $('message').textContent = e.message; }
 }
 function show(s) {
   state = s;
   $('clock').textContent = (s.now / 1000).toFixed(3) + ' s';
+  $('recState').textContent = s.recording ? 'recording' : 'recording stopped';
+  $('record').textContent = s.recording ? 'stop recording' : 'record';
+  showDesktop(s.desktop);
   const panel = JSON.stringify(s.panel);
   if (panel !== lastPanel) {
     lastPanel = panel;
@@ -117,21 +164,34 @@ async function pullTrace() {
   lines.push(...t.lines);
   drawTrace();
 }
+// A box per kind of trace line as kinds turn up; the routine reads start folded, as on the storyboard.
+function kindBox(kind) {
+  if (shownKinds.has(kind)) return shownKinds.get(kind);
+  const label = document.createElement('label'), box = document.createElement('input');
+  box.type = 'checkbox';
+  box.checked = !routineKinds.has(kind);
+  box.dataset.kind = kind;
+  box.onchange = drawTrace;
+  label.append(box, kind);
+  $('kinds').appendChild(label);
+  shownKinds.set(kind, box);
+  return box;
+}
 function drawTrace() {
-  const all = $('routine').checked, list = $('trace');
+  const list = $('trace');
   list.textContent = '';
   let folded = 0;
   const add = (text, cls) => { const li = document.createElement('li'); li.textContent = text; if (cls) li.className = cls; list.appendChild(li); };
   for (const l of lines) {
-    if (!all && routineKinds.has(l.ev)) { folded++; continue; }
-    if (folded) { add('… ' + folded + ' routine', 't'); folded = 0; }
+    if (!kindBox(l.ev).checked) { folded++; continue; }
+    if (folded) { add('… ' + folded + ' folded', 't'); folded = 0; }
     const rest = Object.assign({}, l); delete rest.t; delete rest.ev;
     const li = document.createElement('li');
     li.dataset.ev = l.ev;
     li.textContent = (l.t / 1000).toFixed(3) + ' s ' + l.ev + ' ' + JSON.stringify(rest);
     list.appendChild(li);
   }
-  if (folded) add('… ' + folded + ' routine', 't');
+  if (folded) add('… ' + folded + ' folded', 't');
   list.scrollTop = list.scrollHeight;
 }
 function lineVariables() {
@@ -161,10 +221,15 @@ $('inject').onclick = () => {
   act({fail: f});
 };
 $('snapshot').onclick = () => act({snapshot: $('snapName').value});
-$('save').onclick = async () => {
+$('save').onclick = () => serial(async () => {
   try { const r = await api('POST', '/api/save', {name: $('saveName').value}); $('saved').textContent = 'saved ' + r.file; }
   catch (e) { $('message').textContent = e.message; }
-};
+});
+$('record').onclick = () => serial(async () => {
+  try { show(await api('POST', '/api/record', {on: !state.recording})); }
+  catch (e) { $('message').textContent = e.message; }
+});
+for (const id of ['machine', 'step', 'function']) $(id).addEventListener('input', lookUp);
 for (const b of document.querySelectorAll('[data-ms]')) b.onclick = () => { stop(); advance(Number(b.dataset.ms)); };
 $('run').onclick = () => {
   stop();
@@ -173,7 +238,6 @@ $('run').onclick = () => {
   timer = setInterval(async () => { if (busy) return; busy = true; await advance(speed ? 100 * speed : 5000); busy = false; }, 100);
 };
 $('pause').onclick = stop;
-$('routine').onchange = drawTrace;
 // A click is the key's mouse-up: the keys are found by their left edge and width, in twips.
 $('panel').onclick = (ev) => {
   if (!state || !state.panel) return;
@@ -182,7 +246,7 @@ $('panel').onclick = (ev) => {
   for (const [name, key] of [['SchrittOkKey', state.panel.okKey], ['SchrittFunkKey', state.panel.funcKey]])
     if (key.visible && x >= key.left && x < key.left + key.width) return act({press: name});
 };
-api('GET', '/api/state').then(show).then(pullTrace).catch((e) => { $('message').textContent = e.message; });
+api('GET', '/api/state').then(show).then(pullTrace).then(lookUp).catch((e) => { $('message').textContent = e.message; });
 </script>
 </body>
 </html>

@@ -40,8 +40,10 @@ nlohmann::ordered_json State(ServeSession& s) {
           {"alive", s.Alive()},
           {"traceSize", s.TraceSize()},
           {"twipsPerPixel", s.TwipsPerPixel()},
+          {"recording", s.Recording()},
           {"panel", s.Panel()},
-          {"variables", s.Variables()}};
+          {"variables", s.Variables()},
+          {"desktop", s.Desktop()}};
 }
 
 }  // namespace
@@ -159,6 +161,36 @@ void ServeServer::Routes() {
           body["ms"].get<std::int64_t>() < 1 || body["ms"].get<std::int64_t>() > kLongestAdvanceMs)
         throw InputError("ms: expected the virtual milliseconds to play, 1 to a day");
       session_.Advance(body["ms"].get<std::int64_t>());
+    } catch (const InputError& e) {
+      return Refuse(res, 400, e.what());
+    }
+    Reply(res, 200, State(session_));
+  });
+  h.Get("/api/lookup", [this](const httplib::Request& req, httplib::Response& res) {
+    int values[3] = {0, 0, 0};
+    const char* names[3] = {"machine", "step", "function"};
+    for (int i = 0; i < 3; ++i) {
+      if (!req.has_param(names[i])) continue;
+      const std::string text = req.get_param_value(names[i]);
+      std::size_t used = 0;
+      try {
+        values[i] = std::stoi(text, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used == 0 || used != text.size() || values[i] < 0 || values[i] > 99999)
+        return Refuse(res, 400, std::string(names[i]) + ": expected a number from 0 to 99999");
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Reply(res, 200, session_.Lookup(values[0], values[1], values[2]));
+  });
+  h.Post("/api/record", [this](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+      nlohmann::json body = Body(req);
+      if (!body.is_object() || !body.contains("on") || !body["on"].is_boolean())
+        throw InputError("on: expected true (record) or false (stop)");
+      session_.Record(body["on"].get<bool>());
     } catch (const InputError& e) {
       return Refuse(res, 400, e.what());
     }

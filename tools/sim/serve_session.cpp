@@ -284,7 +284,8 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
   if (fileAreaSaved_.empty()) fileAreaSaved_ = fileArea_.generic_string();
   output_.fileAreaFull = WithoutTrailingSlash(fileArea_.string());
   output_.fileAreaShown = fileAreaSaved_;
-  for (const auto& key : LoginKeys(ReadDefinitions(fileArea_ / "MaterialChange" / "MaterialChange.dat")))
+  definitions_ = ReadDefinitions(fileArea_ / "MaterialChange" / "MaterialChange.dat");
+  for (const auto& key : LoginKeys(definitions_))
     if (key.size() >= kShortestHiddenSecret) output_.secrets.push_back(key);
   secretsOnly_.secrets = output_.secrets;
 
@@ -389,9 +390,26 @@ std::string ServeSession::PanelPng(std::string* error) {
   return bytes;
 }
 
-nlohmann::ordered_json ServeSession::Recorded() {
+void ServeSession::Record(bool on) {
+  if (on) {
+    stopped_.reset();
+    return;
+  }
+  if (stopped_) return;
   Settle();
-  const std::int64_t until = Now() - 1;  // everything due before now has run, nothing due now
+  stopped_ = Stop{Now() - 1, recorded_.size()};
+}
+
+nlohmann::ordered_json ServeSession::Recorded() {
+  std::int64_t until;
+  std::size_t recordedCount = recorded_.size();
+  if (stopped_) {
+    until = stopped_->until;
+    recordedCount = stopped_->recorded;
+  } else {
+    Settle();
+    until = Now() - 1;  // everything due before now has run, nothing due now
+  }
   nlohmann::ordered_json doc = startJson_;
   doc["fileArea"] = fileAreaSaved_;
   doc.erase("until");
@@ -403,7 +421,8 @@ nlohmann::ordered_json ServeSession::Recorded() {
       if (e.at <= until) startEvents.emplace_back(e.at, startJson_["events"][e.index]);
   nlohmann::ordered_json events = nlohmann::ordered_json::array();
   std::size_t s = 0;
-  for (const auto& r : recorded_) {
+  for (std::size_t i = 0; i < recordedCount; ++i) {
+    const auto& r = recorded_[i];
     const std::int64_t at = r["at"].get<std::int64_t>();
     while (s < startEvents.size() && startEvents[s].first < at) events.push_back(startEvents[s++].second);
     events.push_back(r);
@@ -412,6 +431,55 @@ nlohmann::ordered_json ServeSession::Recorded() {
   doc["events"] = events;
   doc["until"] = std::max<std::int64_t>(until, 0);
   return Masked(doc, secretsOnly_);
+}
+
+nlohmann::ordered_json ServeSession::Desktop() {
+  sim::SimWorld& w = *world_->world;
+  nlohmann::ordered_json windows = nlohmann::ordered_json::array();
+  for (Long handle : w.desktop.ZOrder()) {
+    const sim::SimWindow* window = w.desktop.Find(handle);
+    if (!window) continue;
+    windows.push_back({{"handle", handle},
+                       {"title", Clean(window->title, secretsOnly_)},
+                       {"foreground", handle == w.desktop.foreground()},
+                       {"minimized", window->minimized}});
+  }
+  nlohmann::ordered_json programs = nlohmann::ordered_json::array();
+  for (const auto& p : w.processes.StartedProcesses())
+    programs.push_back({{"process", p.process},
+                        {"cmdline", Clean(p.commandLine, secretsOnly_)},
+                        {"startedAt", p.startedAt},
+                        {"ended", w.processes.Ended(p.process)}});
+  return {{"windows", windows}, {"programs", programs}};
+}
+
+nlohmann::ordered_json ServeSession::Lookup(int machine, int step, int function) const {
+  nlohmann::ordered_json out = {{"machine", machine}, {"designation", nullptr}, {"stepKey", nullptr},
+                                {"stepText", nullptr}, {"section", nullptr}, {"definition", nullptr}};
+  auto name = world_->world->variables.Get("parameter<.maschinenbez_" + std::to_string(machine) + ">");
+  nlohmann::json designation = name ? sim::ToJson(*name) : nlohmann::json(nullptr);
+  if (!designation.is_string() || designation.get<std::string>().empty()) return out;
+  const std::string d = designation.get<std::string>();
+  out["designation"] = d;
+  if (step > 0) {
+    const std::string key = "@MaterialChange." + d + "." + std::to_string(step);
+    out["stepKey"] = key;
+    const auto& texts = world_->world->texts;
+    if (auto it = texts.find(key); it != texts.end()) out["stepText"] = Clean(it->second, secretsOnly_);
+  }
+  if (function > 0) {
+    const std::string section = d + "_Function_" + std::to_string(function);
+    out["section"] = section;
+    for (const auto& s : definitions_.sections) {
+      if (!SameName(s.name, section)) continue;
+      nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+      for (const auto& e : s.entries)
+        if (s.Find(e.key) == &e) entries.push_back({{"key", e.key}, {"value", Clean(e.value, secretsOnly_)}});
+      out["definition"] = entries;
+      break;
+    }
+  }
+  return out;
 }
 
 std::filesystem::path ServeSession::Save(const std::string& name) {

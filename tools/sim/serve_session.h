@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tools/sim/definitions_file.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/scenario.h"
 
@@ -46,6 +48,17 @@ class ServeSession {
   // Writes Recorded() to `name` (a plain file name) in the output folder; returns its path.
   std::filesystem::path Save(const std::string& name);
 
+  // Stopping ends the recording at this instant: Save then writes what was done up to here, while the
+  // world plays on. Recording again takes it up with everything done in between, as the world is one run.
+  void Record(bool on);
+  bool Recording() const { return !stopped_; }
+
+  // The simulated desktop now: its windows from the top down and the programs started.
+  nlohmann::ordered_json Desktop();
+  // What the line's values select for `machine`: the step's language text and the function's section of
+  // the definitions file (login keys hidden as in the trace); null where there is none.
+  nlohmann::ordered_json Lookup(int machine, int step, int function) const;
+
   const std::filesystem::path& outDir() const { return outDir_; }
   float TwipsPerPixel() const { return start_.screen.twipsPerPixel; }
 
@@ -67,6 +80,12 @@ class ServeSession {
   // When no code has run since the clock reached its time, an action now comes first at this time in a
   // replay too, and is not run from inside a wait of an earlier one.
   bool clean_ = false;
+  struct Stop {
+    std::int64_t until = 0;
+    std::size_t recorded = 0;
+  };
+  std::optional<Stop> stopped_;
+  DefinitionsFile definitions_;
   std::unique_ptr<World> world_;
 };
 

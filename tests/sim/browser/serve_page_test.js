@@ -128,6 +128,7 @@ async function main() {
     await page.click('#bit0');
     await page.click('#bit8');
     await page.click('#applyLine');
+    await page.waitForFunction(() => document.getElementById('stepText').textContent === 'Change the die and confirm with OK', kWait);
     await oneSecond(page);
     const state = await api(page, 'GET', '/api/state');
     assert.ok(state.panel && state.panel.okKey.visible, 'the OK key is offered: ' + JSON.stringify(state.panel));
@@ -160,13 +161,18 @@ async function main() {
     await closed;
     assert.equal(child.exitCode, null, 'serve still runs after the tab closed');
 
-    // Save, then play the saved scenario with run: the same trace.
+    // The recording stopped, a second played after it, then saved: run plays the trace up to the stop.
+    await page.click('#record');
+    await page.waitForFunction(() => document.getElementById('recState').textContent === 'recording stopped', kWait);
     await oneSecond(page);
     await page.$eval('#saveName', (e) => { e.value = 'from-the-page.json'; });
     await page.click('#save');
     await page.waitForFunction(() => document.getElementById('saved').textContent.startsWith('saved '), kWait);
-    const live = (await api(page, 'GET', '/api/trace')).lines;
     const saved = path.join(out, 'from-the-page.json');
+    const until = JSON.parse(fs.readFileSync(saved, 'utf8')).until;
+    const whole = (await api(page, 'GET', '/api/trace')).lines;
+    const live = whole.filter((l) => l.t <= until);
+    assert.ok(live.length < whole.length, 'the second after the stop is not in the recording');
     const replay = spawnSync(sim, ['run', saved, '--out', path.join(work, 'replay')],
                              {encoding: 'utf8'});
     assert.equal(replay.status, 0, replay.stderr);
@@ -176,6 +182,13 @@ async function main() {
     assert.deepEqual(replayed, live);
     assert.deepEqual(errors, [], 'no script errors on the page');
 
+    // The function's definition beside its number, the login key hidden as in the trace.
+    await page.$eval('#function', (e) => { e.value = '2'; e.dispatchEvent(new Event('input')); });
+    await page.waitForFunction(() => document.getElementById('functionDef').textContent.includes('Program=mstsc.exe'),
+                               kWait);
+    const definition = await page.$eval('#functionDef', (e) => e.textContent);
+    assert.ok(definition.includes('LoginKey=') && !definition.includes('dummy-not-a-password'), definition);
+
     // Without the token, and with a wrong one, the page is refused.
     const bare = url.replace(/\?token=.*$/, '');
     for (const refused of [bare, bare + '?token=' + '0'.repeat(32)]) {
@@ -183,7 +196,8 @@ async function main() {
       assert.equal((await other.goto(refused)).status(), 403, refused);
       await other.close();
     }
-    console.log('serve page: panel yellow with the OK key, acknowledgement listed, replay equal, 403 without token');
+    console.log('serve page: panel yellow with the OK key, acknowledgement listed, recording replayed to the same trace, ' +
+                'texts and definitions shown, 403 without token');
   } finally {
     await browser.close();
     child.kill('SIGINT');
