@@ -11,7 +11,7 @@ Platform SimWorld::platform() {
 }
 
 Module& SimWorld::module() {
-  if (!module_) module_ = std::make_unique<Module>(platform());
+  if (!module_) module_ = std::make_unique<Module>(interposePorts ? interposePorts(platform()) : platform());
   return *module_;
 }
 

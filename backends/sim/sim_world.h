@@ -1,6 +1,7 @@
 #pragma once
 // Implements no port itself: the whole simulated world (line, host, desktop, panel) in one object,
 // with the Platform it hands to the control's Module.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,8 @@ class SimWorld {
   TextMeasure measure = FixedPitchMeasure;
 
   Platform platform();
+  // Stands between the control and the world's ports when set before module() (a fault-injecting layer).
+  std::function<Platform(const Platform&)> interposePorts;
   // The process-wide state of the control, made on first use.
   Module& module();
   // A fresh set of panel parts for one instance of the control.

@@ -23,11 +23,12 @@ constexpr std::size_t kShortestHiddenSecret = 4;
 // of it is on the stack any more.
 class Container : public PanelEvents {
  public:
-  Container(sim::SimWorld& world, sim::SimPanelFactory& panel) : world_(world), panel_(panel) {}
+  Container(sim::SimWorld& world, sim::SimPanelFactory& panel, PanelFactory& parts)
+      : world_(world), panel_(panel), parts_(parts) {}
   ~Container() override { panel_.SetEventSink(nullptr); }
 
   void Create() {
-    Enter("UserControl_Initialize", [&] { control_ = std::make_unique<Schrittleiste>(world_.module(), panel_); });
+    Enter("UserControl_Initialize", [&] { control_ = std::make_unique<Schrittleiste>(world_.module(), parts_); });
     // The control registered itself; its messages come through here instead.
     panel_.SetEventSink(this);
   }
@@ -102,6 +103,7 @@ class Container : public PanelEvents {
 
   sim::SimWorld& world_;
   sim::SimPanelFactory& panel_;
+  PanelFactory& parts_;  // what the control is given: the panel, or a layer in front of it
   std::unique_ptr<Schrittleiste> control_;
   int depth_ = 0;
   bool destroying_ = false;
@@ -164,7 +166,7 @@ class Run {
     }
 
     panel_ = w.NewPanel();
-    container_ = std::make_unique<Container>(w, *panel_);
+    container_ = std::make_unique<Container>(w, *panel_, hooks_.interposePanel ? hooks_.interposePanel(*panel_) : *panel_);
     container_->Create();
 
     for (const auto& event : scenario_.events) w.clock.ScheduleAt(event.at, [this, &event] { Perform(event); });

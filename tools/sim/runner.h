@@ -37,6 +37,8 @@ struct RunHooks {
   std::function<void()> progressDone;  // the run is over: clear the progress line
   // Tunes the world once it is built from the scenario, before the control is created (tests use it).
   std::function<void(sim::SimWorld& world)> configure;
+  // The parts the control is given instead of the world's own panel (a fault-injecting layer in tests).
+  std::function<PanelFactory&(sim::SimPanelFactory& panel)> interposePanel;
 };
 
 struct SnapshotRecord {
