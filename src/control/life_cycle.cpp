@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
 #include "src/platform/err_message.h"
@@ -18,6 +20,7 @@ constexpr Integer kFontOn = -1, kFontOff = 0;
 void Schrittleiste::UserControl_Initialize() {
   ErrorScope on{module_, "UserControl_Initialize"};
   Module& m = module_;
+  for (const RuntimeError& e : std::exchange(buildFailures_, {})) on.report(e);
   on.step([&] { OcxName = HoleOCXNamen(m); });
   on.step([&] { MaschinenAnzahl = CInt(m.Variables().ReadVariable(kVarMaschinenAnzahl)); });
   for (long n = 1; n <= MaschinenAnzahl; ++n) {

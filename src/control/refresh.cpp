@@ -15,7 +15,7 @@ void Schrittleiste::Timer_Timer() {
   ErrorScope on{module_, "Timer_Timer"};
   auto rearm = [&] {
     if (on.test([&] { return Beenden == False && StartAktiv == True; }))
-      on.step([&] { panel_.Timer->SetEnabled(True); });
+      TimerEinschalten(on);
   };
   try {
     on.step([&] { panel_.Timer->SetEnabled(False); });

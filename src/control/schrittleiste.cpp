@@ -6,18 +6,32 @@
 namespace ovrelt {
 
 Schrittleiste::Schrittleiste(Module& module, PanelFactory& factory)
-    : module_(module), factory_(factory), panel_(BuildPanel(factory)) {
+    : module_(module), factory_(factory), panel_(BuildPanel(factory, KeepBuildFailure())) {
   factory_.SetEventSink(this);
   UserControl_Initialize();
 }
 
 Schrittleiste::Schrittleiste(Module& module, PanelFactory& factory, InitializeLater)
-    : module_(module), factory_(factory), panel_(BuildPanel(factory)) {
+    : module_(module), factory_(factory), panel_(BuildPanel(factory, KeepBuildFailure())) {
   factory_.SetEventSink(this);
 }
 
 Schrittleiste::~Schrittleiste() {
   factory_.SetEventSink(nullptr);
+}
+
+BuildFailure Schrittleiste::KeepBuildFailure() {
+  return [this](const RuntimeError& e) { buildFailures_.push_back(e); };
+}
+
+// The timer is all that keeps the panel refreshing: one failing call must not stop it for good.
+void Schrittleiste::TimerEinschalten(ErrorScope& on) {
+  bool armed = false;
+  on.step([&] {
+    panel_.Timer->SetEnabled(True);
+    armed = true;
+  });
+  if (!armed) on.step([&] { panel_.Timer->SetEnabled(True); });
 }
 
 std::string& Schrittleiste::MaschinenBez(long machine) {

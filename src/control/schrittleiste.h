@@ -3,6 +3,7 @@
 // Each procedure is defined in the folder of the subsystem that owns it.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "src/control/line_variables.h"
 #include "src/external/extern_funktion.h"
@@ -88,6 +89,9 @@ class Schrittleiste : public PanelEvents {
   void TastenLayoutUndFarbe(ErrorScope& on);
   void SchrittSymbolZeile(ErrorScope& on);
   void FontKopieren(ErrorScope& on);
+  void TimerEinschalten(ErrorScope& on);
+  // The panel's build goes on past a failing part; its failures wait for UserControl_Initialize's report.
+  BuildFailure KeepBuildFailure();
   // The bodies of ExternÖffnen and ExternSchliessen; `reportedBack` tells whether a status was sent.
   void RunOpening(bool& reportedBack);
   void RunClosing(bool& reportedBack);
@@ -97,6 +101,7 @@ class Schrittleiste : public PanelEvents {
 
   Module& module_;
   PanelFactory& factory_;
+  std::vector<RuntimeError> buildFailures_;
   Panel panel_;
   // Names the unchanged tick uses, made once rather than on every tick.
   CyclicNames cyclicNames_;

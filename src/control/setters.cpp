@@ -9,7 +9,7 @@ void Schrittleiste::start(const Boolean& value) {
   StartAktiv = value;
   if (value == True) {
     on.step([&] { Timer_Timer(); });
-    on.step([&] { panel_.Timer->SetEnabled(True); });
+    TimerEinschalten(on);
   } else {
     Beenden = True;
     on.step([&] { panel_.Timer->SetEnabled(False); });

@@ -42,44 +42,80 @@ ImageControl& Panel::SchrittHandSym(long index) const {
 
 namespace {
 
-void Place(Control& c, const PartDesign& d) {
-  c.SetLeft(d.left);
-  c.SetTop(d.top);
-  c.SetWidth(d.width);
-  c.SetHeight(d.height);
-  c.SetVisible(d.visible);
-}
+// A built-in part's design setting that fails is handed on and the build goes on with the next one; a part
+// whose creation fails is asked for once more before the build gives up.
+class Builder {
+ public:
+  Builder(PanelFactory& factory, const BuildFailure& failed) : factory_(factory), failed_(failed) {}
 
-void ApplyFont(FontObject& f, const FontDesign& d) {
-  f.SetName(d.name);
-  f.SetSize(d.size);
-  f.SetBold(d.bold);
-  f.SetWeight(d.weight);
-  f.SetCharset(d.charset);
-}
+  template <class F>
+  void Set(F&& setting) {
+    try {
+      setting();
+    } catch (const RuntimeError& e) {
+      failed_(e);
+    }
+  }
 
-void PlaceLine(LineControl& line, const LineDesign& d) {
-  line.SetX1(d.x1);
-  line.SetY1(d.y1);
-  line.SetX2(d.x2);
-  line.SetY2(d.y2);
-  line.SetBorderColor(design::kLineColour);
-  line.SetVisible(False);
-}
+  template <class F>
+  auto& Create(F&& make) {
+    try {
+      return make(factory_);
+    } catch (const RuntimeError& e) {
+      failed_(e);
+    }
+    return make(factory_);
+  }
+
+  void Place(Control& c, const PartDesign& d) {
+    Set([&] { c.SetLeft(d.left); });
+    Set([&] { c.SetTop(d.top); });
+    Set([&] { c.SetWidth(d.width); });
+    Set([&] { c.SetHeight(d.height); });
+    Set([&] { c.SetVisible(d.visible); });
+  }
+
+  void ApplyFont(TextLine& line, const FontDesign& d) {
+    Set([&] { line.Font().SetName(d.name); });
+    Set([&] { line.Font().SetSize(d.size); });
+    Set([&] { line.Font().SetBold(d.bold); });
+    Set([&] { line.Font().SetWeight(d.weight); });
+    Set([&] { line.Font().SetCharset(d.charset); });
+  }
+
+  void PlaceLine(LineControl& line, const LineDesign& d) {
+    Set([&] { line.SetX1(d.x1); });
+    Set([&] { line.SetY1(d.y1); });
+    Set([&] { line.SetX2(d.x2); });
+    Set([&] { line.SetY2(d.y2); });
+    Set([&] { line.SetBorderColor(design::kLineColour); });
+    Set([&] { line.SetVisible(False); });
+  }
+
+ private:
+  PanelFactory& factory_;
+  const BuildFailure& failed_;
+};
 
 }  // namespace
 
 Panel BuildPanel(PanelFactory& factory) {
+  return BuildPanel(factory, [](const RuntimeError& e) { throw e; });
+}
+
+Panel BuildPanel(PanelFactory& factory, const BuildFailure& failed) {
+  Builder b(factory, failed);
   Panel p;
-  p.UserControl = &factory.Surface();
+  p.UserControl = &b.Create([](PanelFactory& f) -> UserControlSurface& { return f.Surface(); });
   std::map<std::string, Control*> containers;
   for (const PartDesign& d : PanelParts()) {
     Control* container = d.container ? containers.at(d.container) : nullptr;
     switch (d.kind) {
       case PartKind::PictureBox: {
-        PictureBox& box = factory.CreatePictureBox(d.name, container);
-        Place(box, d);
-        box.SetBackColor(design::kPanelGrey);
+        PictureBox& box =
+            b.Create([&](PanelFactory& f) -> PictureBox& { return f.CreatePictureBox(d.name, container); });
+        b.Place(box, d);
+        b.Set([&] { box.SetBackColor(design::kPanelGrey); });
         containers[d.name] = &box;
         if (d.name == std::string("SchrittTextPic")) p.SchrittTextPic = &box;
         if (d.name == std::string("SchrittHandPic")) p.SchrittHandPic = &box;
@@ -87,16 +123,18 @@ Panel BuildPanel(PanelFactory& factory) {
         break;
       }
       case PartKind::TextLine: {
-        TextLine& line = factory.CreateTextLine(d.name, d.index, container);
-        Place(line, d);
-        ApplyFont(line.Font(), kTextFont);
-        line.SetBackColor(design::kPanelGrey);
+        TextLine& line =
+            b.Create([&](PanelFactory& f) -> TextLine& { return f.CreateTextLine(d.name, d.index, container); });
+        b.Place(line, d);
+        b.ApplyFont(line, kTextFont);
+        b.Set([&] { line.SetBackColor(design::kPanelGrey); });
         p.SchrittTextArray[d.index - 1] = &line;
         break;
       }
       case PartKind::Image: {
-        ImageControl& image = factory.CreateImage(d.name, d.index, container);
-        Place(image, d);
+        ImageControl& image =
+            b.Create([&](PanelFactory& f) -> ImageControl& { return f.CreateImage(d.name, d.index, container); });
+        b.Place(image, d);
         if (d.index > 0)
           p.SchrittHandSymArray[d.index - 1] = &image;
         else
@@ -104,8 +142,9 @@ Panel BuildPanel(PanelFactory& factory) {
         break;
       }
       case PartKind::KeyButton: {
-        KeyButton& key = factory.CreateKeyButton(d.name, KeyPersisted{});
-        Place(key, d);
+        KeyButton& key =
+            b.Create([&](PanelFactory& f) -> KeyButton& { return f.CreateKeyButton(d.name, KeyPersisted{}); });
+        b.Place(key, d);
         if (d.name == std::string("SchrittOkKey"))
           p.SchrittOkKey = &key;
         else
@@ -113,21 +152,22 @@ Panel BuildPanel(PanelFactory& factory) {
         break;
       }
       case PartKind::Line: {
-        LineControl& line = factory.CreateLine(d.name);
+        LineControl& line = b.Create([&](PanelFactory& f) -> LineControl& { return f.CreateLine(d.name); });
         bool first = d.name == std::string("Line1");
-        PlaceLine(line, first ? kLine1 : kLine2);
+        b.PlaceLine(line, first ? kLine1 : kLine2);
         (first ? p.Line1 : p.Line2) = &line;
         break;
       }
       case PartKind::Timer: {
-        TimerControl& timer = factory.CreateTimer(d.name);
-        timer.SetEnabled(False);
-        timer.SetInterval(design::kTimerInterval);
+        TimerControl& timer = b.Create([&](PanelFactory& f) -> TimerControl& { return f.CreateTimer(d.name); });
+        b.Set([&] { timer.SetEnabled(False); });
+        b.Set([&] { timer.SetInterval(design::kTimerInterval); });
         p.Timer = &timer;
         break;
       }
       case PartKind::LanguageSelector:
-        p.VWLanguage = &factory.CreateLanguageSelector(d.name);
+        p.VWLanguage =
+            &b.Create([&](PanelFactory& f) -> LanguageSelector& { return f.CreateLanguageSelector(d.name); });
         break;
     }
   }

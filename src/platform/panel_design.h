@@ -1,10 +1,12 @@
 #pragma once
 // The panel as designed for a 1280-pixel screen at 15 twips per pixel, and the built set of its parts.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "src/platform/ports/ui.h"
+#include "src/platform/runtime_error.h"
 
 namespace ovrelt {
 
@@ -95,6 +97,11 @@ struct Panel {
   ImageControl& SchrittHandSym(long index) const;
 };
 
+// Builds the parts from the design; the first failure ends the build.
 Panel BuildPanel(PanelFactory& factory);
+// Builds the parts from the design, going on past a failing design setting or a part whose creation failed
+// once (each such failure is handed to `failed`); a part that cannot be created twice ends the build.
+using BuildFailure = std::function<void(const RuntimeError&)>;
+Panel BuildPanel(PanelFactory& factory, const BuildFailure& failed);
 
 }  // namespace ovrelt
