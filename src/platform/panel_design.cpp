@@ -42,18 +42,22 @@ ImageControl& Panel::SchrittHandSym(long index) const {
 
 namespace {
 
-// A built-in part's design setting that fails is handed on and the build goes on with the next one; a part
-// whose creation fails is asked for once more before the build gives up.
+// Every creation and design setting is asked for a second time when it fails once, so that one failing call
+// leaves the panel as designed. A setting that fails twice is left as it is; a part that cannot be created
+// twice ends the build.
 class Builder {
  public:
   Builder(PanelFactory& factory, const BuildFailure& failed) : factory_(factory), failed_(failed) {}
 
   template <class F>
   void Set(F&& setting) {
-    try {
-      setting();
-    } catch (const RuntimeError& e) {
-      failed_(e);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        setting();
+        return;
+      } catch (const RuntimeError& e) {
+        failed_(e);
+      }
     }
   }
 

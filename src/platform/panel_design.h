@@ -99,8 +99,8 @@ struct Panel {
 
 // Builds the parts from the design; the first failure ends the build.
 Panel BuildPanel(PanelFactory& factory);
-// Builds the parts from the design, going on past a failing design setting or a part whose creation failed
-// once (each such failure is handed to `failed`); a part that cannot be created twice ends the build.
+// Builds the parts from the design, trying a failing creation or design setting once more; each failure is
+// handed to `failed`. A setting that fails twice is skipped; a part that cannot be created twice ends the build.
 using BuildFailure = std::function<void(const RuntimeError&)>;
 Panel BuildPanel(PanelFactory& factory, const BuildFailure& failed);
 

@@ -24,10 +24,26 @@ class FaultPlan {
  public:
   // failAt counts from 1; 0 fails nothing.
   explicit FaultPlan(std::uint64_t failAt = 0) : failAt_(failAt) {}
+  // Fails the named call ("TimerControl.SetEnabled") `times` times in a row, after letting `after` through.
+  FaultPlan(std::string call, int times, int after = 0) : failAt_(0) { Fail(std::move(call), times, after); }
+  void Fail(std::string call, int times, int after = 0) {
+    failName_ = std::move(call);
+    failTimes_ = times;
+    passBefore_ = after;
+  }
   void Cross(const char* call) {
     ++calls_;
     if (record_) names_.push_back(call);
-    if (calls_ == failAt_) {
+    bool named = false;
+    if (failTimes_ > 0 && failName_ == call) {
+      if (passBefore_ > 0) {
+        --passBefore_;
+      } else {
+        named = true;
+        --failTimes_;
+      }
+    }
+    if (calls_ == failAt_ || named) {
       failedCall_ = call;
       if (now_) failedAt_ = now_();
       throw RuntimeError(kInjectedNumber, kInjectedDescription, call);
@@ -44,6 +60,9 @@ class FaultPlan {
 
  private:
   std::uint64_t failAt_;
+  std::string failName_;
+  int failTimes_ = 0;
+  int passBefore_ = 0;
   std::uint64_t calls_ = 0;
   bool record_ = false;
   std::vector<std::string> names_;
