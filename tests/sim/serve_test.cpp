@@ -210,12 +210,14 @@ TEST(Serve, AStoppedRecordingSavesWhatWasDoneUpToTheStopAndRecordingAgainTakesIt
   s.Advance(600);
   json stopped = s.Post("/api/record", {{"on", false}});
   EXPECT_EQ(stopped["recording"], false);
+  EXPECT_EQ(stopped["recordingEnd"], 799);  // everything before the stop, nothing at it
   // Played on but after the end of the recording.
   s.Event({{"press", "SchrittOkKey"}});
   s.Advance(500);
 
   std::filesystem::path early = s.Post("/api/save", {{"name", "early.json"}})["file"].get<std::string>();
   const json until = s.Get("/api/scenario")["until"];
+  EXPECT_EQ(until, stopped["recordingEnd"]);
   std::vector<json> upToStop;
   for (const auto& l : s.Trace())
     if (l["t"] <= until) upToStop.push_back(l);
@@ -223,7 +225,9 @@ TEST(Serve, AStoppedRecordingSavesWhatWasDoneUpToTheStopAndRecordingAgainTakesIt
   EXPECT_LT(upToStop.size(), s.Trace().size());
   EXPECT_EQ(s.Replay(early), upToStop);
 
-  EXPECT_EQ(s.Post("/api/record", {{"on", true}})["recording"], true);
+  json again = s.Post("/api/record", {{"on", true}});
+  EXPECT_EQ(again["recording"], true);
+  EXPECT_TRUE(again["recordingEnd"].is_null());
   s.Advance(100);
   std::filesystem::path all = s.Post("/api/save", {{"name", "all.json"}})["file"].get<std::string>();
   auto live = s.Trace();

@@ -76,7 +76,7 @@ input[type=number] { width: 6em; }
 </fieldset>
 
 <fieldset><legend>Record</legend>
-  <span id="recState">recording</span> <button id="record">stop recording</button><br>
+  <span id="recState">recording</span> <button id="record">stop recording</button> <span id="recEnd"></span><br>
   snapshot <input id="snapName" value="snapshot"> <button id="snapshot">take</button><br>
   save as <input id="saveName" value="recorded.json"> <button id="save">save</button> <span id="saved"></span>
 </fieldset>
@@ -149,6 +149,7 @@ function show(s) {
   state = s;
   $('clock').textContent = (s.now / 1000).toFixed(3) + ' s';
   $('recState').textContent = s.recording ? 'recording' : 'recording stopped';
+  $('recEnd').textContent = s.recording ? '' : 'Save writes what was done up to ' + (s.recordingEnd / 1000).toFixed(3) + ' s';
   $('record').textContent = s.recording ? 'stop recording' : 'record';
   showDesktop(s.desktop);
   const panel = JSON.stringify(s.panel);

@@ -41,6 +41,7 @@ nlohmann::ordered_json State(ServeSession& s) {
           {"traceSize", s.TraceSize()},
           {"twipsPerPixel", s.TwipsPerPixel()},
           {"recording", s.Recording()},
+          {"recordingEnd", s.RecordingEnd()},
           {"panel", s.Panel()},
           {"variables", s.Variables()},
           {"desktop", s.Desktop()}};

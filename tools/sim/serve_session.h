@@ -52,6 +52,8 @@ class ServeSession {
   // world plays on. Recording again takes it up with everything done in between, as the world is one run.
   void Record(bool on);
   bool Recording() const { return !stopped_; }
+  // The virtual time the saved scenario ends at; null while recording.
+  nlohmann::json RecordingEnd() const { return stopped_ ? nlohmann::json(stopped_->until) : nlohmann::json(nullptr); }
 
   // The simulated desktop now: its windows from the top down and the programs started.
   nlohmann::ordered_json Desktop();
