@@ -309,6 +309,8 @@ void World::Load(const std::string& text) {
     } else if (what == "root") {
       root_ = f[1];
       while (!root_.empty() && (root_.back() == '\\' || root_.back() == '/')) root_.pop_back();
+    } else if (what == "record") {
+      recordFile_ = f[1] != "off";
     } else if (what == "byname") {
       byName_.push_back(f[1]);
     } else if (what == "reportsets") {
@@ -417,7 +419,7 @@ void World::AddFailure(const std::string& op, const std::string& name, const Fai
 
 void World::Record(const std::vector<std::string>& fields) {
   if (Listener()) Listener()(fields);
-  if (folder_.empty()) return;
+  if (folder_.empty() || !recordFile_) return;
   std::string line;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) line += '\t';

@@ -19,6 +19,7 @@
 //                                         (Boolean value True/False or -1/0)
 //   text        <key> <text>              LookupText; an unknown key gives an empty text
 //   root        <folder>                  ResolvePath root (default <config folder>\files)
+//   record      off                       record.txt is not written (a listener still sees every call)
 //   byname      <kind>                    the object offers IDispatch only; kind or *
 //   reportsets  <number> <description> <source>
 //                                         ErrMessage writes these into its by-reference arguments
@@ -125,6 +126,7 @@ class World {
   std::vector<Scripted> failures_;
   std::vector<std::string> byName_;
   std::optional<ReportSets> reportSets_;
+  bool recordFile_ = true;
 };
 
 }  // namespace testhosts

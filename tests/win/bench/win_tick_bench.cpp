@@ -1,0 +1,280 @@
+// One unchanged tick through the real control under Windows: WerteLesen invoked through IDispatch on the
+// .ocx in our container, against its floor, six bare ReadVariable calls on the same in-process variable
+// server (the test host objects) with the names made beforehand. Prints both and their ratio.
+//
+//   win_tick_bench [--count N] [--recording 0|1] [--check]
+// --recording 0 stops the host objects writing record.txt, so that the floor is the call, not the file.
+// --check: the tick must make exactly the floor's six reads and no other host call (no timing asserted);
+// it records the calls whatever --recording says.
+#include <windows.h>
+#include <ocidl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backends/win32/host_progids.h"
+#include "host_objects.h"
+#include "schrittleiste.h"
+#include "src/control/line_variables.h"
+#include "tests/win/com/dispatch_call.h"
+#include "tests/win/com/host_world.h"
+#include "tests/win/com/test_container.h"
+
+namespace {
+
+using namespace ovrelt::wintest;
+
+constexpr wchar_t kProgId[] = L"OvreltSchrittleiste.Schrittleiste";
+constexpr int kWidth = 1276, kHeight = 104;
+constexpr int kStep3OfMachine2 = 2003, kHandAndOk = 0x101;
+constexpr int kRounds = 5;
+constexpr char kAckWordOfMachine2[] = "Ch1.M2_T_zyk_allge<.mM2_mw_visubits>";
+
+int Fail(const char* what) {
+  std::printf("%s\n", what);
+  return 1;
+}
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct Options {
+  long count = 10000;
+  bool recording = true;
+  bool check = false;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--count" && i + 1 < argc) {
+      o.count = std::strtol(argv[++i], nullptr, 10);
+      if (o.count < kRounds) return false;
+    } else if (a == "--recording" && i + 1 < argc) {
+      const std::string v = argv[++i];
+      if (v != "0" && v != "1") return false;
+      o.recording = v == "1";
+    } else if (a == "--help") {
+      return false;
+    } else if (a == "--check") {
+      o.check = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> TickNames() {
+  return {ovrelt::kVarSchrittAm, ovrelt::kVarHandEin, ovrelt::kVarSchrittCustomer, ovrelt::kVarFunktion,
+          ovrelt::kVarHandEin2,  kAckWordOfMachine2};
+}
+
+class Floor {
+ public:
+  bool Open() {
+    CLSID clsid;
+    if (FAILED(CLSIDFromProgID(ovrelt::win::kVariableServerProgId, &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOvreltVariableServer,
+                                reinterpret_cast<void**>(&server_))))
+      return false;
+    for (const std::string& n : TickNames()) {
+      std::wstring w(n.begin(), n.end());
+      names_.push_back(SysAllocString(w.c_str()));
+      narrow_.push_back(n);
+    }
+    return true;
+  }
+  // The six reads with what the control's port does around each call: the name made a BSTR from UTF-8
+  // and stale error information cleared.
+  bool ReadSixAsThePortDoes() {
+    bool ok = true;
+    for (const std::string& n : narrow_) {
+      const int len = MultiByteToWideChar(CP_UTF8, 0, n.data(), static_cast<int>(n.size()), nullptr, 0);
+      std::wstring w(static_cast<size_t>(len), L'\0');
+      MultiByteToWideChar(CP_UTF8, 0, n.data(), static_cast<int>(n.size()), w.data(), len);
+      BSTR b = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+      SetErrorInfo(0, nullptr);
+      VARIANT v;
+      VariantInit(&v);
+      ok = SUCCEEDED(server_->ReadVariable(b, &v)) && ok;
+      VariantClear(&v);
+      SysFreeString(b);
+    }
+    return ok;
+  }
+  ~Floor() {
+    for (BSTR b : names_) SysFreeString(b);
+    if (server_) server_->Release();
+  }
+  bool ReadSix() {
+    bool ok = true;
+    for (BSTR b : names_) {
+      VARIANT v;
+      VariantInit(&v);
+      ok = SUCCEEDED(server_->ReadVariable(b, &v)) && ok;
+      VariantClear(&v);
+    }
+    return ok;
+  }
+
+ private:
+  IOvreltVariableServer* server_ = nullptr;
+  std::vector<BSTR> names_;
+  std::vector<std::string> narrow_;
+};
+
+bool Tick(IDispatch* control) { return SUCCEEDED(Method(control, kWerteLesen, nullptr, 0)); }
+
+// Every host call since `from`, as "op outcome name".
+std::vector<std::string> CallsSince(const HostWorld& world, size_t from) {
+  std::vector<std::string> out;
+  const auto all = world.Records();
+  for (size_t i = from; i < all.size(); ++i) {
+    std::string line;
+    for (size_t f = 0; f < all[i].size() && f < 3; ++f) line += (f ? " " : "") + all[i][f];
+    out.push_back(line);
+  }
+  return out;
+}
+
+int Check(IDispatch* control, const HostWorld& world) {
+  std::vector<std::string> expected;
+  for (const std::string& n : TickNames()) expected.push_back("read ok " + n);
+  std::sort(expected.begin(), expected.end());
+  int failures = 0;
+  for (int tick = 0; tick < 20; ++tick) {
+    const size_t before = world.Records().size();
+    if (!Tick(control)) {
+      std::printf("tick %d: WerteLesen failed\n", tick);
+      return 1;
+    }
+    auto calls = CallsSince(world, before);
+    std::sort(calls.begin(), calls.end());
+    if (calls != expected) {
+      ++failures;
+      std::printf("tick %d made %zu host calls, not the six reads:\n", tick, calls.size());
+      for (const auto& c : calls) std::printf("  %s\n", c.c_str());
+    }
+  }
+  std::printf("%s: 20 unchanged ticks, each the six reads and no other host call\n", failures ? "FAIL" : "ok");
+  return failures ? 1 : 0;
+}
+
+int Measure(IDispatch* control, Floor& floor, const Options& o) {
+  // The same call through the dual interface's vtable: what of the tick is the late-bound dispatch.
+  _Schrittleiste* dual = nullptr;
+  if (FAILED(control->QueryInterface(IID__Schrittleiste, reinterpret_cast<void**>(&dual))))
+    return Fail("the control offers no dual interface");
+  const long perRound = o.count / kRounds;
+  double tickTotal = 0, floorTotal = 0, vtableTotal = 0, portTotal = 0;
+  double tickBest = 1e30, floorBest = 1e30, vtableBest = 1e30;
+  for (int r = 0; r < kRounds; ++r) {
+    double t0 = Now();
+    for (long i = 0; i < perRound; ++i)
+      if (!floor.ReadSix()) return dual->Release(), Fail("a floor read failed");
+    double t1 = Now();
+    for (long i = 0; i < perRound; ++i)
+      if (!Tick(control)) return dual->Release(), Fail("WerteLesen failed");
+    double t2 = Now();
+    for (long i = 0; i < perRound; ++i)
+      if (FAILED(dual->WerteLesen())) return dual->Release(), Fail("WerteLesen through the vtable failed");
+    double t3 = Now();
+    for (long i = 0; i < perRound; ++i)
+      if (!floor.ReadSixAsThePortDoes()) return dual->Release(), Fail("a floor read failed");
+    portTotal += Now() - t3;
+    floorTotal += t1 - t0;
+    tickTotal += t2 - t1;
+    vtableTotal += t3 - t2;
+    floorBest = std::min(floorBest, t1 - t0);
+    tickBest = std::min(tickBest, t2 - t1);
+    vtableBest = std::min(vtableBest, t3 - t2);
+  }
+  dual->Release();
+  const double n = static_cast<double>(perRound) * kRounds;
+#ifdef _WIN64
+  const char* bits = "64";
+#else
+  const char* bits = "32";
+#endif
+  std::printf("win%s recording:%d, %ld ticks and %ld floors in %d rounds, wall time\n", bits, o.recording ? 1 : 0,
+              perRound * kRounds, perRound * kRounds, kRounds);
+  std::printf("  floor (six ReadVariable)         %10.0f ns per call\n", floorTotal / n * 1e9);
+  std::printf("  tick (WerteLesen through IDispatch) %7.0f ns per call\n", tickTotal / n * 1e9);
+  std::printf("  ratio tick/floor            %9.2f (all rounds), %.2f (fastest round of each)\n",
+              tickTotal / floorTotal, tickBest / floorBest);
+  std::printf("  the same tick through the vtable %6.0f ns per call, ratio %.2f (all rounds), %.2f (fastest)\n",
+              vtableTotal / n * 1e9, vtableTotal / floorTotal, vtableBest / floorBest);
+  std::printf("  the six reads with the port's per-call work (name made, error info cleared) %.0f ns, ratio %.2f\n",
+              portTotal / n * 1e9, portTotal / floorTotal);
+  return 0;
+}
+
+int Run(const Options& o) {
+  HostWorld world("tick-bench");
+  world.TypicalLine(kStep3OfMachine2, kHandAndOk);
+  if (!o.recording && !o.check) world.Config({"record", "off"});
+
+  TestContainer container(kWidth, kHeight);
+  if (FAILED(container.Create(kProgId, RECT{0, 0, kWidth, kHeight})))
+    return Fail("cannot create the control (are the servers registered?)");
+  IDispatch* control = container.dispatch();
+  if (!control) return Fail("the control offers no IDispatch");
+  int rc = 0;
+  // The first refresh draws the step; every one after it is the unchanged tick. The timer stays off:
+  // its ticks would land between the measured calls.
+  if (!Tick(control)) {
+    std::printf("the first WerteLesen failed\n");
+    rc = 1;
+  } else {
+    PumpFor(200);
+    if (o.check) {
+      rc = Check(control, world);
+    } else {
+      Floor floor;
+      if (floor.Open()) {
+        rc = Measure(control, floor, o);
+      } else {
+        std::printf("cannot create the variable server\n");
+        rc = 1;
+      }
+    }
+  }
+  control->Release();
+  container.Destroy();
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!Parse(argc, argv, o)) {
+    const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+    std::printf(
+        "usage: win_tick_bench [--count N] [--recording 0|1] [--check]\n"
+        "  Times N unchanged ticks (WerteLesen through IDispatch, default 10000, at least %d) against N times\n"
+        "  six ReadVariable calls on the same variable server, and prints both and their ratio.\n"
+        "  --recording 0  the host objects write no record.txt\n"
+        "  --check        no timing: each of 20 ticks must make the six reads and no other host call\n"
+        "  Needs the control and the test host objects registered.\n",
+        kRounds);
+    return help ? 0 : 2;
+  }
+  if (FAILED(OleInitialize(nullptr))) return Fail("OleInitialize failed");
+  const int rc = Run(o);
+  OleUninitialize();
+  return rc;
+}
