@@ -2,6 +2,7 @@
 #include "backends/sim/sim_panel.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "src/platform/runtime_error.h"
 
@@ -19,6 +20,7 @@ void MemberFailures::Check(const char* member) const {
 
 void SimTextLine::SetFontClass(const std::string& v) {
   fail.Check("FontClass");
+  Wrote();
   fontClass = v;
   if (v.rfind("LSU", 0) == 0 && v.size() > 3) {
     try {
@@ -30,6 +32,7 @@ void SimTextLine::SetFontClass(const std::string& v) {
 
 void SimImage::SetPicture(PicturePtr p) {
   fail.Check("Picture");
+  Wrote();
   picture = std::move(p);
   if (picture) {
     Single tpp = twipsPerPixel_();
@@ -50,6 +53,7 @@ SimKeyButton::SimKeyButton(std::string name, const KeyPersisted& persisted)
 
 void SimKeyButton::SetNeuzeichnen(Boolean v) {
   fail.Check("Neuzeichnen");
+  Wrote();
   if (v == True) {
     drawn = state;
     ++redraws;
@@ -115,13 +119,18 @@ Single SimSurface::TextWidth(const std::string& text) {
 }
 
 SimPanelFactory::SimPanelFactory(SimPanelContext context)
-    : context_(std::move(context)), surface_(context_.trace, context_.twipsPerPixel, context_.measure) {}
+    : context_(std::move(context)), surface_(context_.trace, context_.twipsPerPixel, context_.measure) {
+  surface_.writes = &propertyWrites_;
+  surface_.font.writes = &propertyWrites_;
+}
 
 SimPanelFactory::~SimPanelFactory() = default;
 
 template <class T>
 T& SimPanelFactory::Keep(const std::string& key, std::unique_ptr<T> part) {
   T& ref = *part;
+  if constexpr (std::is_base_of_v<WriteCounter, T>) ref.writes = &propertyWrites_;
+  if constexpr (requires { ref.font.writes; }) ref.font.writes = &propertyWrites_;
   parts_[key] = std::move(part);
   order_.push_back(key);
   return ref;

@@ -34,18 +34,26 @@ struct MemberFailures {
   void Check(const char* member) const;
 };
 
-class SimFont : public FontObject {
+// Where a part counts its property writes: the factory's count, so that a test sees every write of a pass.
+struct WriteCounter {
+  int* writes = nullptr;
+  void Wrote() const {
+    if (writes) ++*writes;
+  }
+};
+
+class SimFont : public FontObject, public WriteCounter {
  public:
   std::string Name() override { return name; }
-  void SetName(const std::string& v) override { name = v; }
+  void SetName(const std::string& v) override { name = v, Wrote(); }
   Boolean Bold() override { return bold; }
-  void SetBold(Boolean v) override { bold = v; }
+  void SetBold(Boolean v) override { bold = v, Wrote(); }
   Integer Charset() override { return charset; }
-  void SetCharset(Integer v) override { charset = v; }
+  void SetCharset(Integer v) override { charset = v, Wrote(); }
   Integer Weight() override { return weight; }
-  void SetWeight(Integer v) override { weight = v; }
+  void SetWeight(Integer v) override { weight = v, Wrote(); }
   Single Size() override { return size; }
-  void SetSize(Single v) override { size = v; }
+  void SetSize(Single v) override { size = v, Wrote(); }
 
   std::string name;
   Boolean bold = False;
@@ -56,21 +64,21 @@ class SimFont : public FontObject {
 
 // Geometry and visibility shared by all parts.
 template <class Base>
-class SimPart : public Base {
+class SimPart : public Base, public WriteCounter {
  public:
   SimPart(std::string name, std::string className, Control* container)
       : name(std::move(name)), className(std::move(className)), container(container) {}
   std::string ClassName() override { return className; }
   Single Left() override { return fail.Check("Left"), left; }
-  void SetLeft(Single v) override { fail.Check("Left"), left = v; }
+  void SetLeft(Single v) override { fail.Check("Left"), left = v, Wrote(); }
   Single Top() override { return fail.Check("Top"), top; }
-  void SetTop(Single v) override { fail.Check("Top"), top = v; }
+  void SetTop(Single v) override { fail.Check("Top"), top = v, Wrote(); }
   Single Width() override { return fail.Check("Width"), width; }
-  void SetWidth(Single v) override { fail.Check("Width"), width = v; }
+  void SetWidth(Single v) override { fail.Check("Width"), width = v, Wrote(); }
   Single Height() override { return fail.Check("Height"), height; }
-  void SetHeight(Single v) override { fail.Check("Height"), height = v; }
+  void SetHeight(Single v) override { fail.Check("Height"), height = v, Wrote(); }
   Boolean Visible() override { return fail.Check("Visible"), visible; }
-  void SetVisible(Boolean v) override { fail.Check("Visible"), visible = v; }
+  void SetVisible(Boolean v) override { fail.Check("Visible"), visible = v, Wrote(); }
 
   std::string name;
   std::string className;
@@ -84,7 +92,7 @@ class SimPictureBox : public SimPart<PictureBox> {
  public:
   using SimPart::SimPart;
   Long BackColor() override { return fail.Check("BackColor"), backColor; }
-  void SetBackColor(Long v) override { fail.Check("BackColor"), backColor = v, ++backColorWrites; }
+  void SetBackColor(Long v) override { fail.Check("BackColor"), backColor = v, ++backColorWrites, Wrote(); }
   Long backColor = 0;
   int backColorWrites = 0;
 };
@@ -97,11 +105,11 @@ class SimTextLine : public SimPart<TextLine> {
   // The kit's text control takes its font from its font class, so the font it reports is the one it shows.
   void SetFontClass(const std::string& v) override;
   Integer Alignment() override { return fail.Check("Alignment"), alignment; }
-  void SetAlignment(Integer v) override { fail.Check("Alignment"), alignment = v; }
+  void SetAlignment(Integer v) override { fail.Check("Alignment"), alignment = v, Wrote(); }
   std::string Text() override { return fail.Check("Text"), text; }
-  void SetText(const std::string& v) override { fail.Check("Text"), text = v; }
+  void SetText(const std::string& v) override { fail.Check("Text"), text = v, Wrote(); }
   Long BackColor() override { return fail.Check("BackColor"), backColor; }
-  void SetBackColor(Long v) override { fail.Check("BackColor"), backColor = v, ++backColorWrites; }
+  void SetBackColor(Long v) override { fail.Check("BackColor"), backColor = v, ++backColorWrites, Wrote(); }
 
   SimFont font;
   std::string fontClass;
@@ -127,15 +135,15 @@ class SimLine : public SimPart<LineControl> {
  public:
   using SimPart::SimPart;
   Single X1() override { return x1; }
-  void SetX1(Single v) override { x1 = v; }
+  void SetX1(Single v) override { x1 = v, Wrote(); }
   Single X2() override { return x2; }
-  void SetX2(Single v) override { x2 = v; }
+  void SetX2(Single v) override { x2 = v, Wrote(); }
   Single Y1() override { return y1; }
-  void SetY1(Single v) override { y1 = v; }
+  void SetY1(Single v) override { y1 = v, Wrote(); }
   Single Y2() override { return y2; }
-  void SetY2(Single v) override { y2 = v; }
+  void SetY2(Single v) override { y2 = v, Wrote(); }
   Long BorderColor() override { return borderColor; }
-  void SetBorderColor(Long v) override { borderColor = v; }
+  void SetBorderColor(Long v) override { borderColor = v, Wrote(); }
   Single x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   Long borderColor = 0;
 };
@@ -154,19 +162,19 @@ class SimKeyButton : public SimPart<KeyButton> {
  public:
   SimKeyButton(std::string name, const KeyPersisted& persisted);
   Boolean TasteUnten() override { return fail.Check("TasteUnten"), state.unten; }
-  void SetTasteUnten(Boolean v) override { fail.Check("TasteUnten"), state.unten = v; }
+  void SetTasteUnten(Boolean v) override { fail.Check("TasteUnten"), state.unten = v, Wrote(); }
   Boolean Neuzeichnen() override { return fail.Check("Neuzeichnen"), False; }
   void SetNeuzeichnen(Boolean v) override;
   PicturePtr TastenBild() override { return fail.Check("TastenBild"), state.bild; }
-  void SetTastenBild(PicturePtr p) override { fail.Check("TastenBild"), state.bild = std::move(p); }
+  void SetTastenBild(PicturePtr p) override { fail.Check("TastenBild"), state.bild = std::move(p), Wrote(); }
   Boolean TasteBereit() override { return fail.Check("TasteBereit"), state.bereit; }
-  void SetTasteBereit(Boolean v) override { fail.Check("TasteBereit"), state.bereit = v; }
+  void SetTasteBereit(Boolean v) override { fail.Check("TasteBereit"), state.bereit = v, Wrote(); }
   Long TastenFarbe2() override { return fail.Check("TastenFarbe2"), state.farbe2; }
-  void SetTastenFarbe2(Long v) override { fail.Check("TastenFarbe2"), state.farbe2 = v; }
+  void SetTastenFarbe2(Long v) override { fail.Check("TastenFarbe2"), state.farbe2 = v, Wrote(); }
   Long TastenFarbe() override { return fail.Check("TastenFarbe"), state.farbe; }
-  void SetTastenFarbe(Long v) override { fail.Check("TastenFarbe"), state.farbe = v; }
+  void SetTastenFarbe(Long v) override { fail.Check("TastenFarbe"), state.farbe = v, Wrote(); }
   Boolean TasteFreigabe() override { return fail.Check("TasteFreigabe"), state.freigabe; }
-  void SetTasteFreigabe(Boolean v) override { fail.Check("TasteFreigabe"), state.freigabe = v; }
+  void SetTasteFreigabe(Boolean v) override { fail.Check("TasteFreigabe"), state.freigabe = v, Wrote(); }
 
   KeyPersisted persisted;
   KeyFace state;  // as last written
@@ -217,12 +225,12 @@ using TextMeasure = std::function<Single(const std::string& text, const FontObje
 // A deterministic metric: every character of a font of size s is 0.6 s points wide (20 twips a point).
 Single FixedPitchMeasure(const std::string& text, const FontObject& font, Single twipsPerPixel);
 
-class SimSurface : public UserControlSurface {
+class SimSurface : public UserControlSurface, public WriteCounter {
  public:
   SimSurface(Trace& trace, std::function<Single()> twipsPerPixel, TextMeasure measure)
       : trace_(trace), twipsPerPixel_(std::move(twipsPerPixel)), measure_(std::move(measure)) {}
   Long BackColor() override { return fail.Check("BackColor"), backColor; }
-  void SetBackColor(Long v) override { fail.Check("BackColor"), backColor = v; }
+  void SetBackColor(Long v) override { fail.Check("BackColor"), backColor = v, Wrote(); }
   FontObject& Font() override { return fail.Check("Font"), font; }
   Single TextWidth(const std::string& text) override;
   Single Width() override { return width; }
@@ -277,6 +285,8 @@ class SimPanelFactory : public PanelFactory {
   SimLine& line(const std::string& name);
   SimTimer& timer();
   const std::vector<std::string>& creationOrder() const { return order_; }
+  // Property writes of every part and the surface (fonts included; the timer's not), since creation.
+  int propertyWrites() const { return propertyWrites_; }
 
  private:
   template <class T>
@@ -287,6 +297,7 @@ class SimPanelFactory : public PanelFactory {
   std::map<std::string, std::unique_ptr<Port>> parts_;
   std::vector<std::string> order_;
   PanelEvents* sink_ = nullptr;
+  int propertyWrites_ = 0;
 };
 
 }  // namespace ovrelt::sim

@@ -58,6 +58,34 @@ TEST(SchritteAnzeigen, AnUnchangedActiveStepCostsOneVariableReadAndNothingElse) 
   EXPECT_EQ(line.funk().redraws, funkRedraws);
 }
 
+// Only a hand-input word of 0 redoes the layout and colour on an unchanged pass; any other word writes
+// no panel property at all.
+TEST(SchritteAnzeigen, AnUnchangedPassWritesPanelPropertiesOnlyForAHandWordOfZero) {
+  struct Case {
+    Integer handEin, customer;
+    bool redone;
+  };
+  for (const Case& c : {Case{0x301, 0, false}, Case{0x101, 0, false}, Case{0x013, 0, false}, Case{0x101, 1, false},
+                        Case{0, 0, true}, Case{0, 1, true}}) {
+    SCOPED_TRACE(testing::Message() << "HandEin " << c.handEin << ", customer " << c.customer);
+    Line line;
+    line.Pass(2003, c.handEin, c.customer, 1);
+    int before = line.panel->propertyWrites();
+    line.Pass(2003, c.handEin, c.customer, 1);
+    const int second = line.panel->propertyWrites() - before;
+    before = line.panel->propertyWrites();
+    line.Pass(2003, c.handEin, c.customer, 1);
+    const int third = line.panel->propertyWrites() - before;
+    if (c.redone) {
+      EXPECT_GT(second, 0);
+      EXPECT_EQ(third, second) << "the same layout and colour every pass";
+    } else {
+      EXPECT_EQ(second, 0);
+      EXPECT_EQ(third, 0);
+    }
+  }
+}
+
 TEST(SchritteAnzeigen, AnAcknowledgedStepBlanksBothKeysUntilTheBitClears) {
   Line line;
   line.Pass(2003, 0x300, 0, 1);
