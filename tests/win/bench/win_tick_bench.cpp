@@ -1,6 +1,7 @@
 // One unchanged tick through the real control under Windows: WerteLesen invoked through IDispatch on the
 // .ocx in our container, against its floor, six bare ReadVariable calls on the same in-process variable
-// server (the test host objects) with the names made beforehand. Prints both and their ratio.
+// server (the test host objects) with the names made beforehand. Prints both and their ratio, and two rows
+// that split the difference: the tick through the dual vtable, and the reads with the port's own work.
 //
 //   win_tick_bench [--count N] [--recording 0|1] [--check]
 // --recording 0 stops the host objects writing record.txt, so that the floor is the call, not the file.
@@ -209,16 +210,17 @@ int Measure(IDispatch* control, Floor& floor, const Options& o) {
 #else
   const char* bits = "32";
 #endif
-  std::printf("win%s recording:%d, %ld ticks and %ld floors in %d rounds, wall time\n", bits, o.recording ? 1 : 0,
-              perRound * kRounds, perRound * kRounds, kRounds);
-  std::printf("  floor (six ReadVariable)         %10.0f ns per call\n", floorTotal / n * 1e9);
-  std::printf("  tick (WerteLesen through IDispatch) %7.0f ns per call\n", tickTotal / n * 1e9);
-  std::printf("  ratio tick/floor            %9.2f (all rounds), %.2f (fastest round of each)\n",
-              tickTotal / floorTotal, tickBest / floorBest);
-  std::printf("  the same tick through the vtable %6.0f ns per call, ratio %.2f (all rounds), %.2f (fastest)\n",
-              vtableTotal / n * 1e9, vtableTotal / floorTotal, vtableBest / floorBest);
-  std::printf("  the six reads with the port's per-call work (name made, error info cleared) %.0f ns, ratio %.2f\n",
-              portTotal / n * 1e9, portTotal / floorTotal);
+  std::printf("win%s recording:%d, %ld calls of each in %d rounds, wall time per call\n", bits, o.recording ? 1 : 0,
+              perRound * kRounds, kRounds);
+  auto row = [&](const char* what, double total, double best) {
+    std::printf("  %-46s %10.0f ns  ratio %5.2f", what, total / n * 1e9, total / floorTotal);
+    if (best > 0) std::printf("  (fastest rounds %.2f)", best / floorBest);
+    std::printf("\n");
+  };
+  row("floor: six ReadVariable, names made before", floorTotal, floorBest);
+  row("tick: WerteLesen through IDispatch", tickTotal, tickBest);
+  row("the same tick through the dual vtable", vtableTotal, vtableBest);
+  row("six reads with the port's per-call work", portTotal, 0);
   return 0;
 }
 
