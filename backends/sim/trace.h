@@ -27,6 +27,8 @@ class Trace {
   void AddOrMerge(const std::string& ev);
   const std::vector<TraceEvent>& events() const { return events_; }
   std::size_t size() const { return events_.size(); }
+  // Drops what is kept so far (a long run keeps only what it looks at); marks start again at 0.
+  void Forget() { events_.clear(); }
 
   // Index to pass to the queries below, so a test looks only at what happened after it.
   std::size_t Mark() const { return events_.size(); }
