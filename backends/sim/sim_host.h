@@ -79,6 +79,8 @@ class SimHost : public HostObjects {
   std::unique_ptr<ErrorReportObject> CreateErrorReportObject() override;
 
   const std::vector<ErrorReport>& reports() const { return reports_; }
+  // Drops the reports kept so far (a long run counts them as they come).
+  void ForgetReports() { reports_.clear(); }
   int reportObjectsCreated() const { return created_; }
   int reportObjectsClosed() const { return closed_; }
   const std::vector<std::string>& pictureChanges() const { return pictureChanges_; }

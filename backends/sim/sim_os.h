@@ -42,6 +42,8 @@ class SimMessageBoxes : public MessageBoxes {
   SimMessageBoxes(SimClock& clock, Trace& trace) : clock_(clock), trace_(trace) {}
   void MsgBox(const std::string& text) override;
   const std::vector<std::string>& shown() const { return shown_; }
+  // Drops the messages kept so far (a long run counts them as they come).
+  void ForgetShown() { shown_.clear(); }
   std::int64_t answerAfterMs = 0;
 
  private:

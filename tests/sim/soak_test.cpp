@@ -83,11 +83,14 @@ class Soak {
     std::uniform_int_distribution<int> percent(0, 999);
     const int roll = percent(random_);
     if (roll < 50) NewStep();
-    else if (roll < 70) Enter([&] { panel_->ReleaseMouseOn("SchrittOkKey"); });
-    else if (roll < 100) Enter([&] { panel_->ReleaseMouseOn("SchrittFunkKey"); });
+    else if (roll < 70) Press("SchrittOkKey");
+    else if (roll < 100) Press("SchrittFunkKey");
     else if (roll < 103) FailOneHostCall();
     w.clock.FastForwardBy(kStepMs);
+    // What the simulated host and desktop keep of the run would grow with it; the listener has counted it.
     w.trace.Forget();
+    w.host.ForgetReports();
+    w.messageBoxes.ForgetShown();
     // The host shows another picture and, back on this one, a new instance of the control.
     if (pictureChanged_) {
       pictureChanged_ = false;
@@ -107,6 +110,11 @@ class Soak {
   std::uint64_t instances() const { return instances_; }
 
  private:
+  // The operator can only press a key that is shown.
+  void Press(const char* key) {
+    if (panel_->key(key).visible == True) Enter([&] { panel_->ReleaseMouseOn(key); });
+  }
+
   void Create() {
     panel_ = world_.NewPanel();
     Enter([&] { control_ = std::make_unique<Schrittleiste>(world_.module(), *panel_); });
@@ -191,7 +199,7 @@ TEST(Soak, TheControlRefreshesForAsLongAsItRunsAndHoldsNoMoreMemory) {
   EXPECT_GE(soak.lastTick(), soak.now() - 10000) << "the refresh went on to the end";
   EXPECT_GT(soak.launches(), 0u);
   EXPECT_GT(soak.reports(), 0u);
-  EXPECT_LE(heapHigh, heapWarm + 512 * 1024) << "the heap grows with the run";
+  EXPECT_LE(heapHigh, heapWarm + 64 * 1024) << "the heap grows with the run";
 }
 
 }  // namespace
