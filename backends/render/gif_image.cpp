@@ -1,7 +1,10 @@
 // Implements no port itself: GIF decoding on giflib's streaming calls, validating before every use.
 #include "backends/render/gif_image.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -193,8 +196,22 @@ std::optional<RgbaImage> DecodeGifBytes(std::span<const std::uint8_t> bytes, std
 }
 
 std::optional<RgbaImage> DecodeGifFile(const std::string& path, std::string* error) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Fail(error, "cannot open file");
+  // Only a regular file (links followed): a FIFO would block the run, a device never end. Opened
+  // without blocking so that one swapped in after the check cannot hold the open either.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Fail(error, "cannot open file");
+  if (!S_ISREG(st.st_mode)) return Fail(error, S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail(error, "cannot open file");
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Fail(error, "not a regular file");
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+  if (!file) {
+    ::close(fd);
+    return Fail(error, "cannot open file");
+  }
   Source src(file.get());
   return Decode(src, error);
 }

@@ -1,7 +1,9 @@
 // Implements ScreenMetrics, ModuleInfo, MessageBoxes, PictureLoader and ProfileReader for the simulated world.
 #include "backends/sim/sim_os.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "backends/portable/profile_reader.h"
 
@@ -19,9 +21,14 @@ void SimMessageBoxes::MsgBox(const std::string& text) {
 }
 
 std::optional<SimPicture> GifHeaderDecoder(const std::string& fullName) {
-  std::ifstream in(fullName, std::ios::binary);
+  // Only a regular file: a FIFO would block the world, a device never end.
+  const int fd = ::open(fullName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
   unsigned char h[10] = {};
-  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return std::nullopt;
+  const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, h, sizeof h) == sizeof h;
+  ::close(fd);
+  if (!read) return std::nullopt;
   if (h[0] != 'G' || h[1] != 'I' || h[2] != 'F') return std::nullopt;
   Long w = h[6] | (h[7] << 8);
   Long ht = h[8] | (h[9] << 8);

@@ -16,6 +16,12 @@ using testing::WriteFile;
 // Events around a bad one, so that the message has to name the right index.
 std::string WithEvents(const std::string& events) { return R"({"fileArea": "area", "events": [)" + events + "]}"; }
 
+std::string DeepPath(int arrays) {
+  std::string path = "comment";
+  for (int i = 0; i < arrays; ++i) path += "[0]";
+  return path;
+}
+
 TEST(Scenario, EveryBadScenarioStopsWithOneMessageNamingItsPlaceAndWritesNothing) {
   struct Case {
     std::string json;
@@ -32,9 +38,9 @@ TEST(Scenario, EveryBadScenarioStopsWithOneMessageNamingItsPlaceAndWritesNothing
       {R"({"fileArea": "area", "events": {}})", "events: expected an array, got an object"},
       {WithEvents(R"({"press": "SchrittOkKey"})"), "events[0].at: missing"},
       {WithEvents(ok + R"(, {"at": "soon", "press": "SchrittOkKey"})"),
-       "events[1].at: expected a non-negative integer (ms), got a string"},
+       "events[1].at: expected a non-negative integer (ms) up to 604800000 (a week), got a string"},
       {WithEvents(R"({"at": -5, "press": "SchrittOkKey"})"),
-       "events[0].at: expected a non-negative integer (ms), got -5"},
+       "events[0].at: expected a non-negative integer (ms) up to 604800000 (a week), got -5"},
       {WithEvents(R"({"at": 0, "press": "SchrittOkKey", "snapshot": "x"})"),
        "events[0].snapshot: an event has exactly one action, and this one also has \"press\""},
       {WithEvents(R"({"at": 0, "preess": "SchrittOkKey"})"), "events[0].preess: unknown action"},
@@ -71,7 +77,24 @@ TEST(Scenario, EveryBadScenarioStopsWithOneMessageNamingItsPlaceAndWritesNothing
       {R"({"fileArea": "area", "until": 10, "events": [{"at": 500, "call": "WerteLesen"}]})",
        "until: 10 ms lies before the last event at 500 ms"},
       {R"({"fileArea": "area", "screen": {"widthPixels": "wide"}})",
-       "screen.widthPixels: expected a pixel count 1..65535, got a string"},
+       "screen.widthPixels: expected a pixel count 1..16384, got a string"},
+      // Values that pass as a double but not as what is stored, and bounds a dry run keeps to.
+      {R"({"fileArea": "area", "screen": {"twipsPerPixel": 1e-300}})",
+       "screen.twipsPerPixel: expected a number from 1 to 1440, got 1e-300"},
+      {R"({"fileArea": "area", "screen": {"twipsPerPixel": 1e-40}})", "screen.twipsPerPixel: expected a number"},
+      {R"({"fileArea": "area", "screen": {"twipsPerPixel": 0.5}})", "screen.twipsPerPixel: expected a number"},
+      {R"({"fileArea": "area", "screen": {"heightPixels": 65535}})",
+       "screen.heightPixels: expected a pixel count 1..16384, got 65535"},
+      {R"({"fileArea": "area", "until": 2147483647})",
+       "until: expected a non-negative integer (ms) up to 604800000 (a week), got 2147483647"},
+      // Failures of the JSON reader itself, each with its path.
+      {R"({"fileArea": "area", "until": 1e400})", "until: number overflow parsing '1e400'"},
+      {WithEvents(ok + R"(, {"at": 1e999, "press": "SchrittOkKey"})"),
+       "events[1].at: number overflow parsing '1e999'"},
+      {R"({"fileArea": "area", "texts": {"@k": "caf)" "\xE9" R"("}})", "texts[\"@k\"]: invalid JSON: "},
+      {R"({"fileArea": "area\u0000x"})", "fileArea: the folder's name holds a NUL character"},
+      {R"({"comment": )" + std::string(3000, '[') + std::string(3000, ']') + R"(, "until": 1000})",
+       DeepPath(63) + ": nested deeper than 64 levels"},
       {R"({"fileArea": "area", "language": "../etc"})", "language: expected a language name"},
       {R"({"fileArea": "area", "texts": {"@k": 3}})", "texts[\"@k\"]: expected a string, got an integer"},
       {R"({"fileArea": "area", "desktop": {"programs": {"mstsc": {"appearsAfterMs": -1}}}})",

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
+
+#include "tools/sim/json_input.h"
 
 namespace ovrelt::simtool {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// The ordinary (sorted) object type: reading stays linear in the number of keys. Where the file's order
+// matters (the properties of a `set`), the parser keeps it in a side list.
+using Json = nlohmann::json;
 
 const std::set<std::string> kActions = {"set", "call", "variables", "press", "fail", "snapshot", "destroy"};
 // Every operation on a host object, and the loading of a picture and the look-up of a text.
@@ -23,21 +26,31 @@ const std::set<std::string> kOpsWithoutName = {"ErrMessage", "CloseMe"};
 // Free text a scenario may carry for its readers; never interpreted.
 const std::set<std::string> kNotes = {"description", "comment"};
 
-bool IsIdentifier(const std::string& key) {
-  if (key.empty() || !(std::isalpha(static_cast<unsigned char>(key[0])) || key[0] == '_')) return false;
-  return std::all_of(key.begin(), key.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+// Beyond a week of virtual time a run is no dry run of a material change any more.
+constexpr std::int64_t kMaxVirtualMs = 7LL * 24 * 3600 * 1000;
+constexpr Long kMaxScreenPixels = 16384;
+// 1 twip a pixel is 1440 dpi, 1440 twips a pixel is 1 dpi.
+constexpr double kMinTwipsPerPixel = 1, kMaxTwipsPerPixel = 1440;
+
+// events[N] and events[N].set: an event's keys in file order name its second action; a set's properties
+// are set in file order.
+bool KeepsKeyOrder(const std::string& path) {
+  const std::string prefix = "events[";
+  if (path.rfind(prefix, 0) != 0) return false;
+  std::size_t close = path.find(']', prefix.size());
+  if (close == std::string::npos || close == prefix.size()) return false;
+  for (std::size_t i = prefix.size(); i < close; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(path[i]))) return false;
+  const std::string rest = path.substr(close + 1);
+  return rest.empty() || rest == ".set";
 }
 
 // A JSON path as messages show it: events[3].press, variables["Ch1.T_zyk_linie<.mw_handein>"].
 class Path {
  public:
   Path() = default;
-  Path operator/(const std::string& key) const {
-    if (IsIdentifier(key)) return Path(text_.empty() ? key : text_ + "." + key);
-    return Path(text_ + "[" + Json(key).dump() + "]");
-  }
-  Path operator[](std::size_t index) const { return Path(text_ + "[" + std::to_string(index) + "]"); }
+  Path operator/(const std::string& key) const { return Path(JsonPathKey(text_, key)); }
+  Path operator[](std::size_t index) const { return Path(JsonPathIndex(text_, index)); }
   const std::string& text() const { return text_; }
 
  private:
@@ -109,6 +122,23 @@ class Parser {
   std::int64_t Millis(const Json& j, const Path& path) const {
     return Int(j, path, 0, std::numeric_limits<std::int32_t>::max(), "a non-negative integer (ms)");
   }
+  // A moment of the run: within a week of virtual time.
+  std::int64_t Moment(const Json& j, const Path& path) const {
+    return Int(j, path, 0, kMaxVirtualMs, "a non-negative integer (ms) up to " + std::to_string(kMaxVirtualMs) + " (a week)");
+  }
+  // The keys of an object the parser kept in file order.
+  const std::vector<std::string>& KeysInOrder(const Json& j, const Path& path) {
+    std::vector<std::string>& keys = keyOrder_[path.text()];
+    if (keys.empty())
+      for (const auto& [k, v] : j.items()) keys.push_back(k);
+    // A repeated key is one entry of the object, with its last value.
+    std::set<std::string> seen;
+    std::vector<std::string> unique;
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+      if (seen.insert(*it).second) unique.push_back(*it);
+    keys.assign(unique.rbegin(), unique.rend());
+    return keys;
+  }
 
   Variant Value(const Json& j, const Path& path) const {
     if (j.is_boolean()) return j.get<bool>();
@@ -133,16 +163,9 @@ class Parser {
   }
 
   Scenario Parse(const std::string& text, const std::filesystem::path& baseDir) {
-    Json root;
-    try {
-      root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-      std::string what = e.what();
-      const std::string marker = "parse error at ";
-      std::size_t at = what.find(marker);
-      if (at != std::string::npos) what = what.substr(at + marker.size());
-      throw InputError(file_ + ": invalid JSON: " + what);
-    }
+    JsonDocument doc = ParseJsonInput(text, file_, KeepsKeyOrder);
+    keyOrder_ = std::move(doc.keyOrder);
+    const Json& root = doc.root;
     Path top;
     if (!root.is_object()) Expected(top, "an object at the top", root);
     OnlyKeys(root, top, {"fileArea", "language", "texts", "screen", "variables", "desktop", "until", "events"});
@@ -153,6 +176,8 @@ class Parser {
       Fail(top / "fileArea", "missing (the file area's folder, relative to the scenario)");
     s.fileAreaAsWritten = String(root["fileArea"], top / "fileArea");
     if (s.fileAreaAsWritten.empty()) Fail(top / "fileArea", "expected the file area's folder, got \"\"");
+    if (s.fileAreaAsWritten.find('\0') != std::string::npos)
+      Fail(top / "fileArea", "the folder's name holds a NUL character");
     s.fileArea = (baseDir / s.fileAreaAsWritten).lexically_normal();
     std::error_code ec;
     if (!std::filesystem::is_directory(s.fileArea, ec)) Fail(top / "fileArea", "no folder " + s.fileArea.string());
@@ -184,7 +209,7 @@ class Parser {
 
     std::int64_t last = s.events.empty() ? 0 : s.events.back().at;
     if (root.contains("until")) {
-      s.until = Millis(root["until"], top / "until");
+      s.until = Moment(root["until"], top / "until");
       if (s.until < last)
         Fail(top / "until",
              std::to_string(s.until) + " ms lies before the last event at " + std::to_string(last) + " ms");
@@ -198,17 +223,22 @@ class Parser {
   void ParseScreen(const Json& j, const Path& path, ScreenSpec& screen) const {
     Object(j, path);
     OnlyKeys(j, path, {"widthPixels", "heightPixels", "twipsPerPixel"});
+    const std::string pixels = "a pixel count 1.." + std::to_string(kMaxScreenPixels);
     if (j.contains("widthPixels"))
-      screen.widthPixels =
-          static_cast<Long>(Int(j["widthPixels"], path / "widthPixels", 1, 65535, "a pixel count 1..65535"));
+      screen.widthPixels = static_cast<Long>(Int(j["widthPixels"], path / "widthPixels", 1, kMaxScreenPixels, pixels));
     if (j.contains("heightPixels"))
       screen.heightPixels =
-          static_cast<Long>(Int(j["heightPixels"], path / "heightPixels", 1, 65535, "a pixel count 1..65535"));
+          static_cast<Long>(Int(j["heightPixels"], path / "heightPixels", 1, kMaxScreenPixels, pixels));
     if (j.contains("twipsPerPixel")) {
       const Json& t = j["twipsPerPixel"];
-      if (!t.is_number() || t.get<double>() <= 0 || t.get<double>() > 1440)
-        Fail(path / "twipsPerPixel", "expected a number above 0 and at most 1440");
-      screen.twipsPerPixel = t.get<Single>();
+      const Path tp = path / "twipsPerPixel";
+      const std::string what = "a number from 1 to 1440";
+      if (!t.is_number()) Expected(tp, what, t);
+      // Checked as it is stored: a double that passes may still be no such float.
+      const double d = t.get<double>();
+      const Single f = std::isfinite(d) && std::fabs(d) < 1e30 ? static_cast<Single>(d) : 0;
+      if (!(f >= kMinTwipsPerPixel && f <= kMaxTwipsPerPixel)) Fail(tp, "expected " + what + ", got " + t.dump());
+      screen.twipsPerPixel = f;
     }
   }
 
@@ -263,12 +293,12 @@ class Parser {
     }
   }
 
-  ScenarioEvent ParseEvent(const Json& j, const Path& path, std::size_t index) const {
+  ScenarioEvent ParseEvent(const Json& j, const Path& path, std::size_t index) {
     Object(j, path);
     ScenarioEvent e;
     e.index = index;
     std::string action;
-    for (const auto& [key, value] : j.items()) {
+    for (const std::string& key : KeysInOrder(j, path)) {
       if (!kActions.count(key)) continue;
       if (!action.empty())
         Fail(path / key, "an event has exactly one action, and this one also has \"" + action + "\"");
@@ -283,7 +313,7 @@ class Parser {
     OnlyKeys(j, path,
              action == "call" ? std::set<std::string>{"at", "call", "text"} : std::set<std::string>{"at", action});
     if (!j.contains("at")) Fail(path / "at", "missing (the event's time, ms of virtual time)");
-    e.at = Millis(j["at"], path / "at");
+    e.at = Moment(j["at"], path / "at");
 
     const Json& v = j[action];
     Path ap = path / action;
@@ -319,11 +349,12 @@ class Parser {
     return e;
   }
 
-  SetAction ParseSet(const Json& j, const Path& path) const {
+  SetAction ParseSet(const Json& j, const Path& path) {
     Object(j, path);
     if (j.empty()) Fail(path, "expected at least one property");
     SetAction set;
-    for (const auto& [name, value] : j.items()) {
+    for (const std::string& name : KeysInOrder(j, path)) {
+      const Json& value = j.at(name);
       Path pp = path / name;
       bool colour = name == "BackColor";
       if (!colour && name != "start" && name != "AktuelleMaschine" && name != "HandOkErlaubt" &&
@@ -389,6 +420,7 @@ class Parser {
   }
 
   std::string file_;
+  std::map<std::string, std::vector<std::string>> keyOrder_;
 };
 
 }  // namespace
@@ -399,17 +431,18 @@ const char* ActionName(const Action& action) {
 }
 
 Scenario ParseScenario(const std::string& text, const std::string& displayName, const std::filesystem::path& baseDir) {
-  return Parser(displayName).Parse(text, baseDir);
+  try {
+    return Parser(displayName).Parse(text, baseDir);
+  } catch (const nlohmann::json::exception& e) {
+    // Every value is checked before use; this is the last guard, so that nothing escapes as a crash.
+    throw InputError(displayName + ": " + e.what());
+  }
 }
 
 Scenario LoadScenario(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) throw InputError(file.string() + ": no such scenario file");
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) throw InputError(file.string() + ": cannot be read");
-  return ParseScenario(text.str(), file.string(), file.parent_path());
+  if (NotARegularFile(file) == "no such file") throw InputError(file.string() + ": no such scenario file");
+  const std::string text = ReadInputFile(file, file.string(), kMaxScenarioBytes);
+  return ParseScenario(text, file.string(), file.parent_path());
 }
 
 }  // namespace ovrelt::simtool
