@@ -21,7 +21,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // Not a Windows limit: a definitions file is a few kilobytes, so anything past 16 MiB is taken for a broken
 // file and read as unreadable (which, like a missing file, makes every section missing).
-constexpr std::uintmax_t kMaxFileBytes = 16u * 1024u * 1024u;
+constexpr std::uintmax_t kMaxFileBytes = kMaxProfileFileBytes;
 
 // Wine's GetPrivateProfileIntW reads the value into a 30-character buffer, so only its first 29 characters
 // (quotes included, then dropped) are parsed (observed in Wine's reader).
@@ -191,21 +191,29 @@ std::string encodeUtf8(TextView s) {
 
 // The file is opened on every call, so a change takes effect at the next read. Anything that is not a
 // readable regular file of at most kMaxFileBytes gives no content (a FIFO or a device would block or never end).
-std::optional<std::string> readFile(const std::string& fileName) {
-  if (fileName.empty()) return std::nullopt;
+std::optional<std::string> readFile(const std::string& fileName, ProfileFile::Status* status = nullptr) {
+  auto fail = [&](ProfileFile::Status s) -> std::optional<std::string> {
+    if (status) *status = s;
+    return std::nullopt;
+  };
+  if (fileName.empty()) return fail(ProfileFile::Status::kMissing);
   std::error_code ec;
   const std::filesystem::path path(fileName);
-  if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(st)) return fail(ProfileFile::Status::kMissing);
+  if (!std::filesystem::is_regular_file(st)) return fail(ProfileFile::Status::kNotRegular);
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFileBytes) return std::nullopt;
+  if (ec) return fail(ProfileFile::Status::kUnreadable);
+  if (size > kMaxFileBytes) return fail(ProfileFile::Status::kTooLarge);
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) return fail(ProfileFile::Status::kUnreadable);
   // The file may grow between the size check and the read: read one byte past the limit to notice.
   std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return std::nullopt;
+  if (in.bad()) return fail(ProfileFile::Status::kUnreadable);
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (bytes.size() > kMaxFileBytes) return std::nullopt;
+  if (bytes.size() > kMaxFileBytes) return fail(ProfileFile::Status::kTooLarge);
+  if (status) *status = ProfileFile::Status::kRead;
   return bytes;
 }
 
@@ -319,6 +327,52 @@ std::uint32_t parseProfileInteger(TextView text) {
 }
 
 }  // namespace
+
+ProfileFile ReadProfileFile(const std::string& fileName) {
+  ProfileFile out;
+  const std::optional<std::string> bytes = readFile(fileName, &out.status);
+  if (!bytes) return out;
+  const Text text = decodeFile(*bytes);
+  const TextView file(text);
+  int number = 1;
+  std::size_t pos = 0;
+  // The same line rules as findValue, with line numbers.
+  while (pos < file.size()) {
+    std::size_t end = file.find_first_of(U"\r\n", pos);
+    if (end == TextView::npos) end = file.size();
+    const TextView line = trim(file.substr(pos, end - pos));
+    const int lineNumber = number;
+    if (end < file.size() && file[end] == U'\n') ++number;
+    pos = end + 1;
+    if (line.empty()) continue;
+    if (line.front() == U'[') {
+      const std::size_t close = line.rfind(U']');
+      if (close != TextView::npos) {
+        out.sections.push_back({lineNumber, encodeUtf8(cutAtNul(trim(line.substr(1, close - 1)))), {}});
+        continue;
+      }
+    }
+    // A ";" line is a key only to a look-up that asks for ";key"; to a person it is a comment.
+    if (line.front() == U';') continue;
+    const std::size_t equals = line.find(U'=');
+    if (equals == TextView::npos) {
+      out.malformed.push_back({lineNumber, encodeUtf8(cutAtNul(line)), {}});
+      continue;
+    }
+    ProfileEntry entry{lineNumber, encodeUtf8(cutAtNul(trimRight(line.substr(0, equals)))),
+                       encodeUtf8(unquote(cutAtNul(trimLeft(line.substr(equals + 1)))))};
+    if (out.sections.empty())
+      out.beforeSections.push_back(std::move(entry));
+    else
+      out.sections.back().entries.push_back(std::move(entry));
+  }
+  return out;
+}
+
+std::uint32_t ParseProfileInteger(std::string_view valueUtf8) {
+  const Text value = decodeUtf8(valueUtf8);
+  return parseProfileInteger(TextView(value).substr(0, kIntTextLimit));
+}
 
 std::uint32_t GetPrivateProfileStringA(std::string_view section, std::string_view key, std::string_view defaultValue,
                                        std::string& out, std::uint32_t size, const std::string& fileName) {

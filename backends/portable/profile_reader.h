@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovrelt::portable {
 
@@ -15,5 +16,33 @@ std::uint32_t GetPrivateProfileStringA(std::string_view section, std::string_vie
 // As Windows' GetPrivateProfileIntA: 32-bit unsigned result (wraps), base prefixes, leading digits only.
 std::uint32_t GetPrivateProfileIntA(std::string_view section, std::string_view key, std::int32_t defaultValue,
                                     const std::string& fileName);
+
+// A file is taken for broken beyond this size and read as unreadable: every section is missing.
+inline constexpr std::uintmax_t kMaxProfileFileBytes = 16u * 1024u * 1024u;
+
+// The whole file as the functions above read it, in one pass, for a lint that names lines. Lines are
+// counted by LF. Names and values are as a look-up finds them (UTF-8, trimmed, cut at a NUL, values
+// unquoted); where names repeat, a look-up finds only the first section or key.
+struct ProfileEntry {
+  int line = 0;
+  std::string key;
+  std::string value;
+};
+struct ProfileSection {
+  int line = 0;
+  std::string name;
+  std::vector<ProfileEntry> entries;
+};
+struct ProfileFile {
+  enum class Status { kRead, kMissing, kNotRegular, kTooLarge, kUnreadable };
+  Status status = Status::kMissing;
+  std::vector<ProfileSection> sections;
+  std::vector<ProfileEntry> beforeSections;  // entries above the first header: never found
+  std::vector<ProfileEntry> malformed;       // lines that are neither header, entry, ";" comment nor blank
+};
+ProfileFile ReadProfileFile(const std::string& fileName);
+
+// The number GetPrivateProfileIntA makes of a value it found (not empty).
+std::uint32_t ParseProfileInteger(std::string_view valueUtf8);
 
 }  // namespace ovrelt::portable

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -99,18 +101,24 @@ TEST(Check, FindsEachKindOfProblemAndNamesItsFileAndLine) {
   EXPECT_EQ(a.out.str().find("@MaterialChange.M1.3"), std::string::npos) << "that text is there";
 }
 
-TEST(Check, PassesACleanFileAreaAndStopsOnABadScenario) {
-  Area a;
-  testing::WriteAllPictures(a.area(), {"M1", "M2"}, {"Symbols\\Glue"});
-  WriteFile(a.area() / "Texts" / "en.json", R"({"@MaterialChange.M1.3": "Glue", "@MaterialChange.M2.5": "Cut"})");
-  WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat",
+const char* const kCleanDefinitions =
             "; functions of the line\n"
             "[M1_Function_1]\nProgram=notepad.exe\nPosMode=2\nPosLeft=10\nPosTop=10\nPosWidth=600\nPosHeight=400\n"
             "EndWhenExitWindow=TRUE\nEndMode=16\nEndTime=5\nEndWindowName=Editor*\nWindowName=Editor*\n"
             "SymbolName=Symbols\\Glue.gif\n\n"
             "[M2_Function_2]\nProgram=mstsc\nPosMode=0\nRemoteDeskTop=true\nWindowName=Connect*\n"
             "WindowName2=Remote*\nLoginKey=dummy{ENTER}\nWaitBeforeLogin=500\n"
-            "[M2_Function_3]\nPicture=Overview\nChangePic=TRUE\nPasswordLevel=2\n");
+            "[M2_Function_3]\nPicture=Overview\nChangePic=TRUE\nPasswordLevel=2\n";
+
+void WriteCleanArea(Area& a) {
+  testing::WriteAllPictures(a.area(), {"M1", "M2"}, {"Symbols\\Glue"});
+  WriteFile(a.area() / "Texts" / "en.json", R"({"@MaterialChange.M1.3": "Glue", "@MaterialChange.M2.5": "Cut"})");
+  WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat", kCleanDefinitions);
+}
+
+TEST(Check, PassesACleanFileAreaAndStopsOnABadScenario) {
+  Area a;
+  WriteCleanArea(a);
   EXPECT_EQ(a.Check(), kExitOk);
   EXPECT_EQ(a.out.str(), "clean\n");
 
@@ -119,6 +127,63 @@ TEST(Check, PassesACleanFileAreaAndStopsOnABadScenario) {
   EXPECT_EQ(CheckCommand(a.area().string(), (a.dir.path() / "bad.json").string(), out, err), kExitBadInput);
   EXPECT_NE(err.str().find("events[0].press: expected"), std::string::npos) << err.str();
   EXPECT_EQ(out.str(), "");
+}
+
+// check reads with the control's readers and limits: it sees what the control sees.
+TEST(Check, AgreesWithTheControlsReadersAndLimits) {
+  struct Case {
+    const char* name;
+    void (*spoil)(Area& a);
+    std::vector<std::string> lines;  // every problem line, in order
+  };
+  const std::string dat = "MaterialChange/MaterialChange.dat";
+  const Case cases[] = {
+      {"UTF-16 definitions",
+       [](Area& a) {
+         std::string utf16 = "\xFF\xFE";
+         for (const char* c = kCleanDefinitions; *c; ++c) utf16 += std::string(1, *c) + '\0';
+         WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat", utf16);
+       },
+       {}},
+      {"definitions over the cap",
+       [](Area& a) {
+         std::filesystem::resize_file(a.area() / "MaterialChange" / "MaterialChange.dat", (16u << 20) + 1);
+       },
+       {dat + ": is larger than the 16 MiB the control reads: the control reads nothing from it, every function key "
+              "shows the default symbol"}},
+      {"definitions a directory",
+       [](Area& a) {
+         std::filesystem::remove(a.area() / "MaterialChange" / "MaterialChange.dat");
+         std::filesystem::create_directories(a.area() / "MaterialChange" / "MaterialChange.dat");
+       },
+       {dat + ": is a directory, not a file: the control reads nothing from it, every function key shows the "
+              "default symbol"}},
+      {"a symbol too wide for the row",
+       [](Area& a) { testing::WritePicture(a.area(), "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste_Hand_800.gif", 2185); },
+       {"Standard/OvreltSchrittleiste/OvreltSchrittleiste_Hand_800.gif: is 2185 pixels wide, 32775 twips: beyond the "
+        "symbol row's 32767, the control reports an overflow (hand symbol at 800 pixels)"}},
+      {"a picture that is a FIFO",
+       [](Area& a) {
+         std::filesystem::remove(a.area() / "Standard" / "OK_800.gif");
+         ASSERT_EQ(::mkfifo((a.area() / "Standard" / "OK_800.gif").c_str(), 0600), 0);
+       },
+       {"Standard/OK_800.gif: is a FIFO, not a regular file (OK key at 800 pixels)"}},
+      {"control characters",
+       [](Area& a) {
+         WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat",
+                   std::string(kCleanDefinitions) + "[M1_Function_9]\nPicture=P\nColour\x1b[2J\x9d=1\n");
+       },
+       {dat + ":30: unknown key 'Colour\\x1b[2J\\u009d' in [M1_Function_9]: the control never reads it"}},
+  };
+  for (const auto& c : cases) {
+    Area a;
+    WriteCleanArea(a);
+    c.spoil(a);
+    a.Check();
+    std::vector<std::string> lines = a.Lines();
+    if (!lines.empty()) lines.pop_back();  // "clean" or the count
+    EXPECT_EQ(lines, c.lines) << c.name << "\n" << a.out.str();
+  }
 }
 
 TEST(Check, AMissingDefinitionsFileAndTextsFileAreProblems) {

@@ -14,6 +14,7 @@
 #include "src/platform/mglobal.h"
 #include "src/stepdisplay/picture_names.h"
 #include "tools/sim/definitions_file.h"
+#include "tools/sim/json_input.h"
 #include "tools/sim/language_texts.h"
 
 namespace ovrelt::simtool {
@@ -39,6 +40,12 @@ bool OneOf(const std::string& key, const std::vector<std::string>& names) {
 
 std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A name as the control's case-blind comparisons see it.
+std::string Folded(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
@@ -69,6 +76,7 @@ std::optional<std::string> SectionDesignation(const std::string& section) {
 struct NeededPicture {
   std::string name;  // as the control asks for it
   std::string why;
+  bool inSymbolRow;  // its width in twips is added up in an Integer
 };
 
 class Checker {
@@ -135,26 +143,28 @@ class Checker {
       Add(kDefinitions, 0, "missing: no function can be opened, every function key shows the default symbol");
       return;
     }
+    if (!defs.unread.empty()) {
+      Add(kDefinitions, 0, defs.unread + ": the control reads nothing from it, every function key shows the default symbol");
+      return;
+    }
     for (const auto& e : defs.beforeSections)
       Add(kDefinitions, e.line, e.key + " lies before the first section: never read");
     for (const auto& e : defs.malformed)
       Add(kDefinitions, e.line, "'" + e.key + "' is neither [section] nor key=value");
-    std::vector<const DefinitionSection*> seen;
+    std::map<std::string, int> seen;  // folded name, line
     for (const auto& section : defs.sections) {
-      auto earlier = std::find_if(seen.begin(), seen.end(),
-                                  [&](const DefinitionSection* s) { return SameName(s->name, section.name); });
-      if (earlier != seen.end()) {
+      auto [earlier, first] = seen.emplace(Folded(section.name), section.line);
+      if (!first) {
         Add(kDefinitions, section.line,
-            "section [" + section.name + "] repeats the one at line " + std::to_string((*earlier)->line) +
+            "section [" + section.name + "] repeats the one at line " + std::to_string(earlier->second) +
                 " and is never read");
         continue;
       }
-      seen.push_back(&section);
-      CheckSection(section, file);
+      CheckSection(section);
     }
   }
 
-  void CheckSection(const DefinitionSection& section, const std::filesystem::path& file) {
+  void CheckSection(const DefinitionSection& section) {
     const std::string where = "[" + section.name + "]";
     std::optional<std::string> designation = SectionDesignation(section.name);
     if (!designation) {
@@ -166,7 +176,7 @@ class Checker {
       if (!designations_.empty() && !known)
         Add(kDefinitions, section.line,
             "section " + where + ": no machine of the scenario is designated '" + *designation + "'");
-      sectionDesignations_.push_back(*designation);
+      if (sectionDesignationSet_.insert(Folded(*designation)).second) sectionDesignations_.push_back(*designation);
     }
 
     std::vector<const DefinitionEntry*> read;
@@ -182,7 +192,7 @@ class Checker {
         continue;
       }
       read.push_back(&e);
-      if (OneOf(e.key, kIntegerKeys)) CheckNumber(section, e, file);
+      if (OneOf(e.key, kIntegerKeys)) CheckNumber(e);
       if (OneOf(e.key, kBooleanKeys) && Upper(e.value) != "TRUE" && Upper(e.value) != "FALSE")
         Add(kDefinitions, e.line, e.key + " '" + e.value + "' is neither TRUE nor FALSE (read as FALSE)");
     }
@@ -204,7 +214,7 @@ class Checker {
               " has neither Program nor Picture: the function key shows \"No item found: " + section.name + "\"");
 
     if (program || section.Find("PosMode")) {
-      Integer posMode = ReadInteger(section, "PosMode", file);
+      Integer posMode = ReadInteger(section.Find("PosMode"));
       if (posMode < 0 || posMode > 2)
         Add(kDefinitions, lineOf("PosMode"),
             (section.Find("PosMode") ? "PosMode " + std::to_string(posMode) + " is not 0, 1 or 2 in " + where
@@ -225,13 +235,13 @@ class Checker {
   }
 
   // As the control reads it: the low 16 bits of the profile reader's result, -1 when missing or empty.
-  Integer ReadInteger(const DefinitionSection& section, const char* key, const std::filesystem::path& file) {
-    return static_cast<Integer>(
-        static_cast<std::uint16_t>(portable::GetPrivateProfileIntA(section.name, key, -1, file.string())));
+  static Integer ReadInteger(const DefinitionEntry* e) {
+    if (!e || e->value.empty()) return -1;
+    return static_cast<Integer>(static_cast<std::uint16_t>(portable::ParseProfileInteger(e->value)));
   }
 
-  void CheckNumber(const DefinitionSection& section, const DefinitionEntry& e, const std::filesystem::path& file) {
-    Integer read = ReadInteger(section, e.key.c_str(), file);
+  void CheckNumber(const DefinitionEntry& e) {
+    Integer read = ReadInteger(&e);
     std::optional<long long> n = DecimalNumber(e.value);
     if (e.value.empty())
       Add(kDefinitions, e.line, e.key + " is empty (read as -1)");
@@ -241,24 +251,27 @@ class Checker {
       Add(kDefinitions, e.line, e.key + " " + e.value + " is out of range (read as " + std::to_string(read) + ")");
   }
 
+  static constexpr int kIntegerMax = 32767;
+  double TwipsPerPixel() const { return scenario_ ? scenario_->screen.twipsPerPixel : 15.0; }
+
   std::set<Integer> Resolutions() const {
     std::set<Integer> all(std::begin(kResolutions), std::end(kResolutions));
     all.insert(resolutions_.begin(), resolutions_.end());
     return all;
   }
 
-  void Need(const std::string& name, const std::string& why) {
-    if (std::none_of(needed_.begin(), needed_.end(), [&](const NeededPicture& p) { return p.name == name; }))
-      needed_.push_back({name, why});
+  void Need(const std::string& name, const std::string& why, bool inSymbolRow = false) {
+    if (neededNames_.insert(name).second) needed_.push_back({name, why, inSymbolRow});
   }
 
   void CheckPictures() {
     Need(bilder::kEmpty, "blank key face");
     std::vector<std::string> machines;
-    for (const auto& [n, d] : designations_) machines.push_back(d);
+    std::set<std::string> folded;
+    for (const auto& [n, d] : designations_)
+      if (folded.insert(Folded(d)).second) machines.push_back(d);
     for (const auto& d : sectionDesignations_)
-      if (std::none_of(machines.begin(), machines.end(), [&](const std::string& m) { return SameName(m, d); }))
-        machines.push_back(d);
+      if (folded.insert(Folded(d)).second) machines.push_back(d);
     const std::pair<const char*, const char*> kinds[] = {{bilder::kHand, "hand"},
                                                          {bilder::kHandS, "hand S"},
                                                          {bilder::kView, "view"},
@@ -269,8 +282,8 @@ class Checker {
       const std::string at = " at " + r + " pixels";
       Need(bilder::OkDatei(r), "OK key" + at);
       for (const auto& [kind, what] : kinds)
-        Need(bilder::ArtDatei(kModuleName, kind, r), std::string(what) + " symbol" + at);
-      Need(bilder::PlusDatei(kModuleName, r), "plus symbol" + at);
+        Need(bilder::ArtDatei(kModuleName, kind, r), std::string(what) + " symbol" + at, true);
+      Need(bilder::PlusDatei(kModuleName, r), "plus symbol" + at, true);
       Need(bilder::StandardFunktionsSymbol(r), "default function key symbol" + at);
       for (const auto& d : machines) Need(bilder::MaschinenSymbol(d, r), "symbol of machine " + d + at);
     }
@@ -283,14 +296,24 @@ class Checker {
         Add(Slashed(p.name), 0, "lies outside the file area (" + p.why + ")");
         continue;
       }
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(full, ec)) {
-        Add(Slashed(p.name), 0, "missing (" + p.why + ")");
+      if (std::string why = NotARegularFile(full); !why.empty()) {
+        Add(Slashed(p.name), 0, (why == "no such file" ? "missing" : why) + " (" + p.why + ")");
         continue;
       }
+      // The decoder the simulated control loads pictures with, with its limits.
       std::string error;
-      if (!render::DecodeGifFile(full, &error))
+      std::optional<render::RgbaImage> image = render::DecodeGifFile(full, &error);
+      if (!image) {
         Add(Slashed(p.name), 0, "not a GIF the control can load: " + error + " (" + p.why + ")");
+        continue;
+      }
+      // The symbol row adds the widths in twips up in an Integer: one picture this wide overflows it.
+      const double twips = static_cast<double>(image->width) * TwipsPerPixel();
+      if (p.inSymbolRow && twips >= kIntegerMax + 0.5)
+        Add(Slashed(p.name), 0,
+            "is " + std::to_string(image->width) + " pixels wide, " + std::to_string(static_cast<long long>(twips)) +
+                " twips: beyond the symbol row's " + std::to_string(kIntegerMax) +
+                ", the control reports an overflow (" + p.why + ")");
     }
   }
 
@@ -331,15 +354,61 @@ class Checker {
   std::set<Integer> resolutions_;
   std::set<Integer> steps_;
   std::vector<std::string> sectionDesignations_;
+  std::set<std::string> sectionDesignationSet_;
   std::vector<NeededPicture> needed_;
+  std::set<std::string> neededNames_;
   std::vector<Problem> problems_;
 };
 
 }  // namespace
 
+std::string Printable(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  auto hex = [&](unsigned v, int digits) {
+    static const char* const kDigits = "0123456789abcdef";
+    out += digits == 2 ? "\\x" : "\\u";
+    for (int d = digits - 1; d >= 0; --d) out += kDigits[(v >> (4 * d)) & 0xF];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b == 0x7F) {
+      hex(b, 2);
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // Well-formed UTF-8 passes, but for the C1 controls (0x9B starts a terminal sequence like ESC [).
+    std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    bool valid = length != 0 && i + length <= text.size();
+    unsigned c = b & (0xFF >> (length + 1));
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto n = static_cast<unsigned char>(text[i + k]);
+      valid = (n & 0xC0) == 0x80;
+      c = (c << 6) | (n & 0x3F);
+    }
+    const unsigned minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (!valid || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      hex(b, 2);
+      ++i;
+      continue;
+    }
+    if (c >= 0x80 && c <= 0x9F)
+      hex(c, 4);
+    else
+      out.append(text, i, length);
+    i += length;
+  }
+  return out;
+}
+
 std::string FormatProblem(const Problem& p) {
-  if (p.file.empty()) return p.message;
-  return p.file + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " + p.message;
+  if (p.file.empty()) return Printable(p.message);
+  return Printable(p.file + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " + p.message);
 }
 
 std::vector<Problem> CheckFileArea(const std::filesystem::path& fileArea, const Scenario* scenario) {

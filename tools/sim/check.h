@@ -19,7 +19,10 @@ struct Problem {
   std::string message;
 };
 
-// "file:line: message", or "file: message" without a line.
+// The text with control characters and bytes that are no UTF-8 escaped (\x1b, \u009b), safe for a terminal.
+std::string Printable(const std::string& text);
+
+// "file:line: message", or "file: message" without a line, Printable.
 std::string FormatProblem(const Problem& problem);
 
 std::vector<Problem> CheckFileArea(const std::filesystem::path& fileArea, const Scenario* scenario);

@@ -16,7 +16,7 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
   try {
     scenario = LoadScenario(scenarioFile);
   } catch (const InputError& e) {
-    err << e.what() << "\n";
+    err << Printable(e.what()) << "\n";
     return kExitBadInput;
   }
   if (outDir.empty()) outDir = (std::filesystem::path("out") / std::filesystem::path(scenarioFile).stem()).string();
@@ -25,10 +25,10 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
   try {
     result = RunScenario(scenario, outDir, hooks);
   } catch (const InputError& e) {
-    err << e.what() << "\n";
+    err << Printable(e.what()) << "\n";
     return kExitBadInput;
   } catch (const OutputError& e) {
-    err << "schrittleiste-sim: " << e.what() << "\n";
+    err << "schrittleiste-sim: " << Printable(e.what()) << "\n";
     return kExitProblems;
   }
 
@@ -60,12 +60,13 @@ int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, s
   try {
     if (!scenarioFile.empty()) scenario = LoadScenario(scenarioFile);
   } catch (const InputError& e) {
-    err << e.what() << "\n";
+    err << Printable(e.what()) << "\n";
     return kExitBadInput;
   }
   std::error_code ec;
-  if (!std::filesystem::is_directory(fileArea, ec)) {
-    err << fileArea << ": no such file area folder\n";
+  if (fileArea.find('\0') != std::string::npos || !std::filesystem::is_directory(fileArea, ec)) {
+    const bool exists = fileArea.find('\0') == std::string::npos && std::filesystem::exists(fileArea, ec);
+    err << Printable(fileArea) << (exists ? ": not a folder" : ": no such file area folder") << "\n";
     return kExitBadInput;
   }
   std::vector<Problem> problems = CheckFileArea(fileArea, scenario ? &*scenario : nullptr);

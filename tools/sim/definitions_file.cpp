@@ -2,27 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+
+#include "backends/portable/profile_reader.h"
 
 namespace ovrelt::simtool {
-namespace {
-
-bool IsBlank(char c) { return (c >= 0x09 && c <= 0x0D) || c == ' ' || c == 0x1A; }
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-std::string Unquote(const std::string& v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    return v.substr(1, v.size() - 2);
-  return v;
-}
-
-}  // namespace
 
 bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -37,41 +20,33 @@ const DefinitionEntry* DefinitionSection::Find(const std::string& key) const {
 }
 
 DefinitionsFile ReadDefinitions(const std::filesystem::path& file) {
+  // The control's own reader, so that the lint sees what the control reads.
+  portable::ProfileFile read = portable::ReadProfileFile(file.string());
   DefinitionsFile out;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return out;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return out;
-  out.found = true;
-  std::string raw;
-  int number = 0;
-  bool first = true;
-  while (std::getline(in, raw)) {
-    ++number;
-    if (first && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
-    first = false;
-    // A lone CR ends a line for the reader too; the file's lines are counted by LF.
-    for (std::string part; !raw.empty();) {
-      std::size_t cr = raw.find('\r');
-      part = raw.substr(0, cr);
-      raw = cr == std::string::npos ? "" : raw.substr(cr + 1);
-      std::string line = Trim(part);
-      if (line.empty() || line[0] == ';') continue;
-      if (line[0] == '[' && line.rfind(']') != std::string::npos) {
-        out.sections.push_back({number, Trim(line.substr(1, line.rfind(']') - 1)), {}});
-        continue;
-      }
-      std::size_t eq = line.find('=');
-      DefinitionEntry entry{number, eq == std::string::npos ? line : Trim(line.substr(0, eq)),
-                            eq == std::string::npos ? "" : Unquote(Trim(line.substr(eq + 1)))};
-      if (eq == std::string::npos)
-        out.malformed.push_back(entry);
-      else if (out.sections.empty())
-        out.beforeSections.push_back(entry);
-      else
-        out.sections.back().entries.push_back(entry);
-    }
+  using Status = portable::ProfileFile::Status;
+  out.found = read.status != Status::kMissing;
+  switch (read.status) {
+    case Status::kNotRegular:
+      out.unread = std::filesystem::is_directory(file) ? "is a directory, not a file" : "is not a regular file";
+      break;
+    case Status::kTooLarge:
+      out.unread = "is larger than the 16 MiB the control reads";
+      break;
+    case Status::kUnreadable:
+      out.unread = "cannot be read";
+      break;
+    default:
+      break;
   }
+  auto entry = [](portable::ProfileEntry& e) { return DefinitionEntry{e.line, std::move(e.key), std::move(e.value)}; };
+  for (auto& s : read.sections) {
+    DefinitionSection section{s.line, std::move(s.name), {}};
+    section.entries.reserve(s.entries.size());
+    for (auto& e : s.entries) section.entries.push_back(entry(e));
+    out.sections.push_back(std::move(section));
+  }
+  for (auto& e : read.beforeSections) out.beforeSections.push_back(entry(e));
+  for (auto& e : read.malformed) out.malformed.push_back(entry(e));
   return out;
 }
 

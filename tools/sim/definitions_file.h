@@ -1,7 +1,7 @@
 #pragma once
-// The definitions file read line by line, so that a lint can name the line of every entry. It follows the
-// profile reader's rules: trimmed lines, "[name]" headers, key=value entries trimmed around "=", a value in
-// matching quotes loses them; where names repeat (case-insensitively) only the first section or key is read.
+// The definitions file read once, by the control's profile reader, with the line of every entry: trimmed
+// lines, "[name]" headers, key=value entries trimmed around "=", a value in matching quotes loses them; where
+// names repeat (case-insensitively) only the first section or key is read.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +24,7 @@ struct DefinitionSection {
 
 struct DefinitionsFile {
   bool found = false;
+  std::string unread;  // why a file that is there is not read at all ("is larger than ..."), or ""
   std::vector<DefinitionSection> sections;
   std::vector<DefinitionEntry> beforeSections;  // entries above the first header: never read
   std::vector<DefinitionEntry> malformed;       // lines that are neither header, entry, comment (";") nor blank
