@@ -114,7 +114,8 @@ Single SimSurface::TextWidth(const std::string& text) {
   fail.Check("TextWidth");
   ++textWidthCalls;
   Single w = measure_(text, font, twipsPerPixel_());
-  trace_.Add("textWidth", {{"text", text}, {"width", w}});
+  // The measurement, not the text: a long text measured again and again would otherwise fill the trace.
+  trace_.Add("textWidth", {{"bytes", text.size()}, {"width", w}});
   return w;
 }
 

@@ -51,6 +51,43 @@ TEST(SchrittTextAnzeigen, BreaksAtTheLastSpaceThatMakesTheFirstLineFit) {
   }
 }
 
+// A text far longer than two lines shows the same, at a cost bounded by what two lines can hold.
+TEST(SchrittTextAnzeigen, AHugeTextShowsAsItsStartWouldAndCostsBoundedMeasurements) {
+  std::string words;
+  for (int i = 0; i < 20000; ++i) words += (i ? " w" : "w") + std::to_string(10000 + i);
+  const std::string hugeWord(100000, 'x');
+  struct Case {
+    std::string text, line1, line2Start;
+  };
+  const Case cases[] = {
+      {words, "w10000", "w10001 w10002 w10003"},
+      {hugeWord + "   tail of it", hugeWord.substr(0, 100), "tail of it"},
+      {hugeWord, hugeWord.substr(0, 100), ""},
+  };
+  for (const auto& c : cases) {
+    testing::ControlFixture f;
+    f.panel->pictureBox("SchrittTextPic").width = kTenCharacters;
+    std::size_t mark = f.world.trace.Mark();
+    f.control->SchrittTextAnzeigen(c.text);
+    auto& one = f.panel->textLine(1);
+    auto& two = f.panel->textLine(2);
+    EXPECT_EQ(one.text.rfind(c.line1, 0), 0u) << one.text.substr(0, 50);
+    EXPECT_LE(one.text.size(), 4096u);
+    EXPECT_EQ(two.text.rfind(c.line2Start, 0), 0u) << two.text.substr(0, 50);
+    EXPECT_LE(two.text.size(), 4096u);
+    if (c.line2Start.empty()) {
+      EXPECT_EQ(two.text, "");
+      EXPECT_EQ(two.visible, False);
+    } else {
+      // All of the rest, or more of it than the line can show: each character is at least a pixel.
+      EXPECT_TRUE(two.text == c.line2Start || two.text.size() > kTenCharacters / 15) << two.text.substr(0, 50);
+      EXPECT_EQ(two.visible, True);
+    }
+    EXPECT_LE(f.world.trace.Count("textWidth", mark), 500u);
+    EXPECT_TRUE(f.world.host.reports().empty());
+  }
+}
+
 TEST(SchrittTextAnzeigen, AFailedMeasurementShowsTheWholeTextInOneCentredLine) {
   testing::ControlFixture f;
   f.panel->pictureBox("SchrittTextPic").width = kTenCharacters;
