@@ -356,11 +356,12 @@ ProfileFile ReadProfileFile(const std::string& fileName) {
     if (line.front() == U';') continue;
     const std::size_t equals = line.find(U'=');
     if (equals == TextView::npos) {
-      out.malformed.push_back({lineNumber, encodeUtf8(cutAtNul(line)), {}});
+      out.malformed.push_back({lineNumber, encodeUtf8(cutAtNul(line)), {}, {}});
       continue;
     }
+    const TextView raw = cutAtNul(trimLeft(line.substr(equals + 1)));
     ProfileEntry entry{lineNumber, encodeUtf8(cutAtNul(trimRight(line.substr(0, equals)))),
-                       encodeUtf8(unquote(cutAtNul(trimLeft(line.substr(equals + 1)))))};
+                       encodeUtf8(copyValue(raw, raw.size() + 1)), encodeUtf8(raw)};
     if (out.sections.empty())
       out.beforeSections.push_back(std::move(entry));
     else
@@ -369,9 +370,9 @@ ProfileFile ReadProfileFile(const std::string& fileName) {
   return out;
 }
 
-std::uint32_t ParseProfileInteger(std::string_view valueUtf8) {
-  const Text value = decodeUtf8(valueUtf8);
-  return parseProfileInteger(TextView(value).substr(0, kIntTextLimit));
+std::uint32_t ParseProfileInteger(std::string_view rawValueUtf8) {
+  const Text raw = decodeUtf8(rawValueUtf8);
+  return parseProfileInteger(copyValue(raw, kIntBuffer));
 }
 
 std::uint32_t GetPrivateProfileStringA(std::string_view section, std::string_view key, std::string_view defaultValue,

@@ -27,6 +27,7 @@ struct ProfileEntry {
   int line = 0;
   std::string key;
   std::string value;
+  std::string raw;  // the value before its quotes are dropped
 };
 struct ProfileSection {
   int line = 0;
@@ -42,7 +43,7 @@ struct ProfileFile {
 };
 ProfileFile ReadProfileFile(const std::string& fileName);
 
-// The number GetPrivateProfileIntA makes of a value it found (not empty).
-std::uint32_t ParseProfileInteger(std::string_view valueUtf8);
+// The number GetPrivateProfileIntA makes of a value it found (not empty), given as ProfileEntry::raw.
+std::uint32_t ParseProfileInteger(std::string_view rawValueUtf8);
 
 }  // namespace ovrelt::portable

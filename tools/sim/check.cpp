@@ -237,7 +237,7 @@ class Checker {
   // As the control reads it: the low 16 bits of the profile reader's result, -1 when missing or empty.
   static Integer ReadInteger(const DefinitionEntry* e) {
     if (!e || e->value.empty()) return -1;
-    return static_cast<Integer>(static_cast<std::uint16_t>(portable::ParseProfileInteger(e->value)));
+    return static_cast<Integer>(static_cast<std::uint16_t>(portable::ParseProfileInteger(e->raw)));
   }
 
   void CheckNumber(const DefinitionEntry& e) {

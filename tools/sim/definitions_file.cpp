@@ -38,7 +38,7 @@ DefinitionsFile ReadDefinitions(const std::filesystem::path& file) {
     default:
       break;
   }
-  auto entry = [](portable::ProfileEntry& e) { return DefinitionEntry{e.line, std::move(e.key), std::move(e.value)}; };
+  auto entry = [](portable::ProfileEntry& e) { return DefinitionEntry{e.line, std::move(e.key), std::move(e.value), std::move(e.raw)}; };
   for (auto& s : read.sections) {
     DefinitionSection section{s.line, std::move(s.name), {}};
     section.entries.reserve(s.entries.size());

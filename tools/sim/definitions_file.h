@@ -12,6 +12,7 @@ struct DefinitionEntry {
   int line = 0;
   std::string key;
   std::string value;  // as the reader returns it
+  std::string raw;    // before its quotes are dropped: what the integer reader parses
 };
 
 struct DefinitionSection {
