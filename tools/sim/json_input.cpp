@@ -1,13 +1,16 @@
 #include "tools/sim/json_input.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace ovrelt::simtool {
 namespace {
@@ -18,14 +21,16 @@ bool IsIdentifier(const std::string& key) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
+#ifndef _WIN32
 std::string KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISCHR(mode)) return "a character device";
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  return "something else";
 }
+#endif
 
 std::string Bytes(std::uintmax_t n) {
   if (n % (1u << 20) == 0) return std::to_string(n >> 20) + " MiB";
@@ -131,6 +136,36 @@ std::string JsonPathIndex(const std::string& path, std::size_t index) {
   return path + "[" + std::to_string(index) + "]";
 }
 
+#ifdef _WIN32
+// Windows has no FIFOs or devices among a folder's files: the standard library's checks suffice.
+std::string NotARegularFile(const std::filesystem::path& file) {
+  if (file.string().find('\0') != std::string::npos) return "the name holds a NUL character";
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(st)) return "no such file";
+  if (std::filesystem::is_directory(st)) return "is a directory, not a regular file";
+  if (!std::filesystem::is_regular_file(st)) return "is not a regular file";
+  return "";
+}
+
+std::string ReadInputFile(const std::filesystem::path& file, const std::string& displayName, std::uintmax_t maxBytes) {
+  auto refuse = [&](const std::string& why) -> std::string { throw InputError(displayName + ": " + why); };
+  if (std::string why = NotARegularFile(file); !why.empty()) refuse(why);
+  auto tooLarge = [&] { refuse("larger than the " + Bytes(maxBytes) + " such a file may have; not read"); };
+  std::error_code ec;
+  if (std::filesystem::file_size(file, ec) > maxBytes && !ec) tooLarge();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) refuse("cannot be opened");
+  std::string bytes;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > maxBytes) tooLarge();  // it grew while being read
+  }
+  if (in.bad()) refuse("cannot be read");
+  return bytes;
+}
+#else
 std::string NotARegularFile(const std::filesystem::path& file) {
   const std::string name = file.string();
   if (name.find('\0') != std::string::npos) return "the name holds a NUL character";
@@ -167,6 +202,7 @@ std::string ReadInputFile(const std::filesystem::path& file, const std::string& 
   }
   return bytes;
 }
+#endif
 
 JsonDocument ParseJsonInput(const std::string& text, const std::string& displayName,
                             bool (*keepOrderOf)(const std::string& path), bool lineInPrefix) {
