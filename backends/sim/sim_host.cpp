@@ -121,6 +121,7 @@ class SimPathResolver : public PathResolver {
   }
   void ChangePicture(const std::string& pictureName) override {
     host_.failures_.Check("ChangePicture", pictureName);
+    KeepNewest(host_.pictureChanges_, host_.keep_);
     host_.pictureChanges_.push_back(pictureName);
     host_.trace_.Add("changePicture", {{"name", pictureName}});
   }
@@ -135,7 +136,9 @@ class SimErrorReport : public ErrorReportObject {
   void ErrMessage(double& number, std::string& description, std::string& source, const std::string& text,
                   Boolean firstReport) override {
     host_.failures_.Check("ErrMessage", "");
+    KeepNewest(host_.reports_, host_.keep_);
     host_.reports_.push_back(ErrorReport{number, description, source, text, firstReport == True});
+    ++host_.reportCount_;
     host_.trace_.Add("report", {{"number", number},
                                 {"description", description},
                                 {"source", source},

@@ -78,12 +78,16 @@ class SimHost : public HostObjects {
   std::unique_ptr<PathResolver> CreatePathResolver() override;
   std::unique_ptr<ErrorReportObject> CreateErrorReportObject() override;
 
+  // The newest reports and picture changes (all of them unless KeepOnlyNewest was called).
   const std::vector<ErrorReport>& reports() const { return reports_; }
   // Drops the reports kept so far (a long run counts them as they come).
   void ForgetReports() { reports_.clear(); }
+  std::size_t reportCount() const { return reportCount_; }  // every report so far
   int reportObjectsCreated() const { return created_; }
   int reportObjectsClosed() const { return closed_; }
   const std::vector<std::string>& pictureChanges() const { return pictureChanges_; }
+  // A long run keeps at least the newest `n` of each, at most twice as many, and counts the rest.
+  void KeepOnlyNewest(std::size_t n) { keep_ = n; }
 
   // What the trace says about resolved names, so a loaded picture can be named by its relative name.
   std::string RelativeNameOf(const std::string& fullName) const;
@@ -98,6 +102,7 @@ class SimHost : public HostObjects {
   FileArea& files_;
   std::vector<ErrorReport> reports_;
   std::vector<std::string> pictureChanges_;
+  std::size_t reportCount_ = 0, keep_ = 0;
   std::map<std::string, std::string> resolved_;
   int created_ = 0, closed_ = 0;
 };

@@ -10,7 +10,9 @@
 namespace ovrelt::sim {
 
 void SimMessageBoxes::MsgBox(const std::string& text) {
+  KeepNewest(shown_, keep_);
   shown_.push_back(text);
+  ++shownCount_;
   trace_.Add("message", {{"text", text}});
   // A modal loop: time passes and messages keep flowing until the operator answers.
   std::int64_t until = clock_.Now() + answerAfterMs;

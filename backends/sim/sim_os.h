@@ -41,7 +41,10 @@ class SimMessageBoxes : public MessageBoxes {
  public:
   SimMessageBoxes(SimClock& clock, Trace& trace) : clock_(clock), trace_(trace) {}
   void MsgBox(const std::string& text) override;
-  const std::vector<std::string>& shown() const { return shown_; }
+  const std::vector<std::string>& shown() const { return shown_; }  // the newest, see KeepOnlyNewest
+  std::size_t shownCount() const { return shownCount_; }              // every message so far
+  // A long run keeps at least the newest `n` messages, at most twice as many.
+  void KeepOnlyNewest(std::size_t n) { keep_ = n; }
   // Drops the messages kept so far (a long run counts them as they come).
   void ForgetShown() { shown_.clear(); }
   std::int64_t answerAfterMs = 0;
@@ -50,6 +53,7 @@ class SimMessageBoxes : public MessageBoxes {
   SimClock& clock_;
   Trace& trace_;
   std::vector<std::string> shown_;
+  std::size_t shownCount_ = 0, keep_ = 0;
 };
 
 // What a decoder makes of a file: its pixel size and, optionally, its pixels. nullopt = not a picture.

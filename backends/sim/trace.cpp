@@ -5,28 +5,48 @@ namespace ovrelt::sim {
 
 void Trace::Add(std::string ev, nlohmann::json fields) {
   if (!recording_) return;
+  Settle();
+  // Trimmed in halves, so that a window costs no more than a copy of it now and then.
+  if (window_ && events_.size() >= 2 * window_) {
+    const std::size_t drop = events_.size() - window_;
+    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(drop));
+    dropped_ += drop;
+  }
   events_.push_back(TraceEvent{now_(), std::move(ev), std::move(fields)});
   if (listener_) listener_(events_.back());
 }
 
 void Trace::AddOrMerge(const std::string& ev) {
   if (!recording_) return;
-  if (!events_.empty() && events_.back().ev == ev && events_.back().t == now_()) {
+  if (!events_.empty() && handed_ < size() && events_.back().ev == ev && events_.back().t == now_()) {
     events_.back().fields["count"] = events_.back().fields.value("count", 0) + 1;
     return;
   }
   Add(ev, {{"count", 1}});
 }
 
+void Trace::Settle() {
+  if (handed_ == size()) return;
+  handed_ = size();
+  if (sink_) sink_(events_.back());
+}
+
+void Trace::Forget() {
+  Settle();
+  events_.clear();
+  dropped_ = 0;
+  handed_ = 0;
+}
+
 std::size_t Trace::Count(const std::string& ev, std::size_t since) const {
   std::size_t n = 0;
-  for (std::size_t i = since; i < events_.size(); ++i) n += events_[i].ev == ev;
+  for (std::size_t i = since > dropped_ ? since - dropped_ : 0; i < events_.size(); ++i) n += events_[i].ev == ev;
   return n;
 }
 
 std::vector<TraceEvent> Trace::Of(const std::string& ev, std::size_t since) const {
   std::vector<TraceEvent> out;
-  for (std::size_t i = since; i < events_.size(); ++i)
+  for (std::size_t i = since > dropped_ ? since - dropped_ : 0; i < events_.size(); ++i)
     if (events_[i].ev == ev) out.push_back(events_[i]);
   return out;
 }

@@ -49,6 +49,7 @@ Outcome Play(const Scenario& scenario, const std::filesystem::path& out, FaultPl
   std::unique_ptr<faults::FaultyPlatform> ports;
   std::unique_ptr<faults::FaultyPanel> parts;
   RunHooks hooks;
+  hooks.keepTrace = true;
   hooks.configure = [&](sim::SimWorld& w) {
     plan.SetClock([&w] { return w.clock.Now(); });
     w.interposePorts = [&](const Platform& p) {

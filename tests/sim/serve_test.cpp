@@ -73,7 +73,9 @@ struct Served {
 
   // Plays the saved scenario as `run` does and returns its trace as trace.jsonl has it.
   std::vector<json> Replay(const std::filesystem::path& saved) {
-    RunResult r = RunScenario(LoadScenario(saved), dir / "replay", RunHooks{});
+    RunHooks hooks;
+    hooks.keepTrace = true;
+    RunResult r = RunScenario(LoadScenario(saved), dir / "replay", hooks);
     std::vector<json> lines;
     for (const auto& e : r.events) {
       auto line = TraceLine(e, r.output);

@@ -1,6 +1,7 @@
 #include "tools/sim/commands.h"
 
 #include <cstdio>
+#include <new>
 #include <optional>
 
 #include "tools/sim/check.h"
@@ -9,6 +10,35 @@
 #include "tools/sim/trace_writer.h"
 
 namespace ovrelt::simtool {
+namespace {
+
+// trace.jsonl and index.html, written as the run goes.
+class RunOutput : public RunObserver {
+ public:
+  explicit RunOutput(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+  void Begin(const TraceWriteOptions& output) override {
+    std::string error;
+    if (!trace_.Open(dir_ / "trace.jsonl", output, &error) || !storyboard_.Open(dir_ / "index.html", output, &error))
+      throw OutputError(error);
+  }
+  void Event(const sim::TraceEvent& event) override {
+    trace_.Write(event);
+    storyboard_.Event(event);
+  }
+  void Snapshot(const SnapshotRecord& snapshot) override { storyboard_.Snapshot(snapshot); }
+
+  bool Commit(const std::string& title, const RunResult& result, std::string* error) {
+    return trace_.Commit(error) && storyboard_.Commit(title, result, error);
+  }
+
+ private:
+  std::filesystem::path dir_;
+  TraceFileWriter trace_;
+  StoryboardFileWriter storyboard_;
+};
+
+}  // namespace
 
 int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHooks& hooks, std::ostream& out,
                std::ostream& err) {
@@ -21,14 +51,21 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
   }
   if (outDir.empty()) outDir = (std::filesystem::path("out") / std::filesystem::path(scenarioFile).stem()).string();
 
+  RunOutput output(outDir);
+  RunHooks withOutput = hooks;
+  withOutput.observer = &output;
   RunResult result;
   try {
-    result = RunScenario(scenario, outDir, hooks);
+    result = RunScenario(scenario, outDir, withOutput);
   } catch (const InputError& e) {
     err << Printable(e.what()) << "\n";
     return kExitBadInput;
   } catch (const OutputError& e) {
     err << "schrittleiste-sim: " << Printable(e.what()) << "\n";
+    return kExitProblems;
+  } catch (const std::bad_alloc&) {
+    // The run is unwound and its memory free again; the output's partial files go with `output`.
+    err << "schrittleiste-sim: out of memory: the run was stopped, its trace and storyboard are not written\n";
     return kExitProblems;
   }
 
@@ -38,10 +75,8 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
     err << "schrittleiste-sim: snapshot '" << s.name << "' has no picture: " << s.error << "\n";
     exit = kExitProblems;
   }
-  const std::filesystem::path dir(outDir);
   std::string error;
-  if (!WriteTraceFile(dir / "trace.jsonl", result.events, result.output, &error) ||
-      !WriteStoryboard(dir / "index.html", std::filesystem::path(scenarioFile).stem().string(), result, &error)) {
+  if (!output.Commit(std::filesystem::path(scenarioFile).stem().string(), result, &error)) {
     err << "schrittleiste-sim: " << error << "\n";
     return kExitProblems;
   }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "backends/sim/sim_world.h"
 #include "src/control/schrittleiste.h"
@@ -17,6 +18,9 @@ namespace {
 // Login keys shorter than this are not hidden: hiding every "a" would make the trace unreadable, and a
 // key that short protects nothing anyway.
 constexpr std::size_t kShortestHiddenSecret = 4;
+
+// Events a run keeps in memory (at least; at most twice as many): the trace goes out as it is made.
+constexpr std::size_t kTraceWindow = 1024;
 
 // The container: every call into the control and every message to it passes here, so that nothing the
 // control throws reaches further (it becomes a hostError event) and its destruction waits until no call
@@ -69,6 +73,10 @@ class Container : public PanelEvents {
     ++depth_;
     try {
       f();
+    } catch (const std::bad_alloc&) {
+      // The control had its chance to report it; what escapes is the simulator's own end.
+      --depth_;
+      throw;
     } catch (const ReportFailure& e) {
       HostError(during, &e.cause, e.what());
     } catch (const RuntimeError& e) {
@@ -121,6 +129,14 @@ class Run {
   Run(const Scenario& scenario, std::filesystem::path outDir, const RunHooks& hooks)
       : scenario_(scenario), outDir_(std::move(outDir)), hooks_(hooks) {}
 
+  ~Run() {
+    // A run cut short (out of memory): its teardown hands nothing more to the output being discarded.
+    if (world_) {
+      world_->trace.SetListener(nullptr);
+      world_->trace.SetSink(nullptr);
+    }
+  }
+
   RunResult Play() {
     std::filesystem::path area = std::filesystem::absolute(scenario_.fileArea).lexically_normal();
     std::string areaText = area.string();
@@ -140,8 +156,17 @@ class Run {
     for (const auto& key : LoginKeys(ReadDefinitions(area / "MaterialChange" / "MaterialChange.dat")))
       if (key.size() >= kShortestHiddenSecret) result_.output.secrets.push_back(key);
 
+    if (hooks_.observer) hooks_.observer->Begin(result_.output);
+
     world_ = std::make_unique<sim::SimWorld>(area);
     sim::SimWorld& w = *world_;
+    // Each event goes on as it settles; the world keeps only a window of the newest.
+    w.trace.SetSink([this](const sim::TraceEvent& e) { Settled(e); });
+    if (!hooks_.keepTrace) {
+      w.trace.SetWindow(kTraceWindow);
+      w.host.KeepOnlyNewest(kTraceWindow);
+      w.messageBoxes.KeepOnlyNewest(kTraceWindow);
+    }
     w.screen.widthPixels = scenario_.screen.widthPixels;
     w.screen.heightPixels = scenario_.screen.heightPixels;
     w.screen.twipsPerPixel = scenario_.screen.twipsPerPixel;
@@ -175,12 +200,12 @@ class Run {
     if (hooks_.progressDone) hooks_.progressDone();
 
     w.trace.SetListener(nullptr);
-    result_.events = w.trace.events();
+    w.trace.Settle();
+    // What the teardown below records was never part of a run's output.
+    w.trace.SetSink(nullptr);
     result_.virtualTime = w.clock.Now();
-    result_.ticks = w.trace.Count("tick");
-    result_.reports = w.host.reports().size();
-    result_.messages = w.messageBoxes.shown().size();
-    result_.hostErrors = w.trace.Count("hostError");
+    result_.reports = w.host.reportCount();
+    result_.messages = w.messageBoxes.shownCount();
 
     // The control before its panel, the panel before the world whose clock its timer uses.
     container_.reset();
@@ -190,6 +215,13 @@ class Run {
   }
 
  private:
+  void Settled(const sim::TraceEvent& e) {
+    if (e.ev == "tick") ++result_.ticks;
+    if (e.ev == "hostError") ++result_.hostErrors;
+    if (hooks_.keepTrace) result_.events.push_back(e);
+    if (hooks_.observer) hooks_.observer->Event(e);
+  }
+
   void Mark(const ScenarioEvent& e, nlohmann::json detail) {
     world_->trace.Add("scenario",
                       {{"index", e.index}, {"action", ActionName(e.action)}, {"detail", std::move(detail)}});
@@ -260,6 +292,8 @@ class Run {
       record.error = "the control is destroyed";
     }
     record.traceIndex = world_->trace.size();
+    world_->trace.Settle();
+    if (hooks_.observer) hooks_.observer->Snapshot(record);
     world_->trace.Add("snapshot", {{"name", name},
                                    {"png", record.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(record.png)},
                                    {"panel", panel}});

@@ -25,6 +25,21 @@ struct OutputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct SnapshotRecord;
+
+// Gets a run's output as it happens, so that a long run keeps none of it (the command line writes
+// trace.jsonl and index.html from it).
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  // The output folder exists; `output` says how any output names the file area and hides the login keys.
+  virtual void Begin(const TraceWriteOptions& output) = 0;
+  // Every event the world records, once, in order, when nothing can change it any more.
+  virtual void Event(const sim::TraceEvent& event) = 0;
+  // Every event before the snapshot has been handed on; the snapshot's own event comes next.
+  virtual void Snapshot(const SnapshotRecord& snapshot) = 0;
+};
+
 using RenderFunction = std::function<bool(sim::SimPanelFactory& panel, float twipsPerPixel, const std::string& pngPath,
                                           std::string* error)>;
 
@@ -39,6 +54,8 @@ struct RunHooks {
   std::function<void(sim::SimWorld& world)> configure;
   // The parts the control is given instead of the world's own panel (a fault-injecting layer in tests).
   std::function<PanelFactory&(sim::SimPanelFactory& panel)> interposePanel;
+  RunObserver* observer = nullptr;
+  bool keepTrace = false;  // RunResult::events gets the whole trace (tests); otherwise it stays empty
 };
 
 struct SnapshotRecord {
@@ -47,11 +64,12 @@ struct SnapshotRecord {
   std::string png;             // file name in the output folder; "" when none was drawn
   std::string error;           // why none was drawn
   bool drawFailed = false;     // the renderer was asked and failed (not: no renderer, or no control any more)
-  std::size_t traceIndex = 0;  // its event in RunResult::events
+  std::size_t traceIndex = 0;  // the number of its event in the trace
 };
 
 struct RunResult {
-  std::vector<sim::TraceEvent> events;  // everything the world recorded, the scenario's markers included
+  // Everything the world recorded, the scenario's markers included: only with RunHooks::keepTrace.
+  std::vector<sim::TraceEvent> events;
   std::vector<SnapshotRecord> snapshots;
   std::int64_t virtualTime = 0;
   std::size_t ticks = 0, reports = 0, messages = 0, hostErrors = 0;
@@ -63,6 +81,7 @@ std::string SnapshotFileName(std::size_t number, const std::string& name);
 
 // Loads the file area's texts (InputError when they are malformed), creates `outDir` (OutputError) and
 // plays the scenario to its end. Failures of the control never end the run: they are hostError events.
+// Running out of memory does: std::bad_alloc.
 RunResult RunScenario(const Scenario& scenario, const std::filesystem::path& outDir, const RunHooks& hooks);
 
 }  // namespace ovrelt::simtool

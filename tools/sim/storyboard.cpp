@@ -1,8 +1,8 @@
 #include "tools/sim/storyboard.h"
 
 #include <cstdio>
-#include <map>
 #include <set>
+#include <sstream>
 
 namespace ovrelt::simtool {
 namespace {
@@ -15,60 +15,10 @@ std::string Seconds(std::int64_t ms) {
   return text;
 }
 
-struct Shown {
-  std::int64_t t = 0;
-  std::string ev;
-  std::string detail;
-};
-
-// The events in [from, to) as the storyboard shows them: the trace's own lines and the scenario's markers.
-std::vector<Shown> EventsBetween(const RunResult& r, std::size_t from, std::size_t to) {
-  std::vector<Shown> out;
-  for (std::size_t i = from; i < to && i < r.events.size(); ++i) {
-    const auto& e = r.events[i];
-    if (e.ev == "scenario") {
-      std::string detail = "events[" + std::to_string(e.fields.value("index", 0)) + "] " +
-                           e.fields.value("action", std::string()) + " " +
-                           CleanJson(e.fields.value("detail", nlohmann::json()), r.output)
-                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      out.push_back({e.t, "scenario", detail});
-      continue;
-    }
-    nlohmann::ordered_json line = TraceLine(e, r.output);
-    if (line.is_null() || e.ev == "snapshot") continue;
-    line.erase("t");
-    line.erase("ev");
-    out.push_back({e.t, e.ev, line.empty() ? "" : line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
-  }
+std::string Counts(const std::map<std::string, std::size_t>& counts) {
+  std::string out;
+  for (const auto& [ev, n] : counts) out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + ev;
   return out;
-}
-
-void EventList(std::string& html, const std::vector<Shown>& events) {
-  std::size_t routine = 0;
-  std::map<std::string, std::size_t> counts;
-  html += "<ul class=\"events\">\n";
-  for (const auto& e : events) {
-    if (kRoutine.count(e.ev)) {
-      ++routine;
-      ++counts[e.ev];
-      continue;
-    }
-    html += "<li><span class=\"t\">" + Seconds(e.t) + "</span> <b>" + HtmlEscape(e.ev) + "</b> " +
-            HtmlEscape(e.detail) + "</li>\n";
-  }
-  if (routine) {
-    std::string summary;
-    for (const auto& [ev, n] : counts) summary += (summary.empty() ? "" : ", ") + std::to_string(n) + " " + ev;
-    html += "<li class=\"routine\">and " + HtmlEscape(summary) + "</li>\n";
-  }
-  html += "</ul>\n";
-  if (routine) {
-    html += "<details><summary>all " + std::to_string(events.size()) + " events</summary><ul class=\"events\">\n";
-    for (const auto& e : events)
-      html += "<li><span class=\"t\">" + Seconds(e.t) + "</span> <b>" + HtmlEscape(e.ev) + "</b> " +
-              HtmlEscape(e.detail) + "</li>\n";
-    html += "</ul></details>\n";
-  }
 }
 
 }  // namespace
@@ -100,46 +50,153 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
+void StoryboardSections::Event(const sim::TraceEvent& e) {
+  std::string detail;
+  if (e.ev == "scenario") {
+    detail = "events[" + std::to_string(e.fields.value("index", 0)) + "] " + e.fields.value("action", std::string()) +
+             " " +
+             CleanJson(e.fields.value("detail", nlohmann::json()), options_)
+                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  } else {
+    if (e.ev == "snapshot" || !IsWrittenKind(e.ev)) return;
+    any_ = true;
+    if (kRoutine.count(e.ev)) {
+      ++routine_[e.ev];
+      return;
+    }
+    nlohmann::ordered_json line = TraceLine(e, options_);
+    line.erase("t");
+    line.erase("ev");
+    if (!line.empty()) detail = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  any_ = true;
+  if (listed_.size() == kListedEvents) {
+    ++unlisted_[listed_.front().first];
+    listed_.pop_front();
+  }
+  listed_.emplace_back(e.ev, "<li><span class=\"t\">" + Seconds(e.t) + "</span> <b>" + HtmlEscape(e.ev) + "</b> " +
+                                 HtmlEscape(detail) + "</li>\n");
+}
+
+void StoryboardSections::List() {
+  out_ << "<ul class=\"events\">\n";
+  if (!unlisted_.empty())
+    out_ << "<li class=\"routine\">" << HtmlEscape(Counts(unlisted_)) << " before these</li>\n";
+  for (const auto& entry : listed_) out_ << entry.second;
+  if (!routine_.empty()) out_ << "<li class=\"routine\">and " << HtmlEscape(Counts(routine_)) << "</li>\n";
+  out_ << "</ul>\n";
+  listed_.clear();
+  unlisted_.clear();
+  routine_.clear();
+  any_ = false;
+}
+
+void StoryboardSections::Snapshot(const SnapshotRecord& s) {
+  ++number_;
+  out_ << "<section id=\"snapshot-" << number_ << "\">\n<h2>" << number_ << ". " << HtmlEscape(s.name)
+       << " <span class=\"t\">at " << Seconds(s.t) << "</span></h2>\n";
+  List();
+  if (!s.png.empty())
+    out_ << "<p><img src=\"" << HtmlEscape(s.png) << "\" alt=\"" << HtmlEscape(s.name) << "\"></p>\n";
+  else
+    out_ << "<p class=\"missing\">no picture: " << HtmlEscape(s.error) << "</p>\n";
+  out_ << "</section>\n";
+}
+
+void StoryboardSections::End(std::int64_t virtualTime) {
+  if (!any_) return;
+  out_ << "<section id=\"end\">\n<h2>After the last snapshot <span class=\"t\">until " << Seconds(virtualTime)
+       << "</span></h2>\n";
+  List();
+  out_ << "</section>\n";
+}
+
+std::string StoryboardHead(const std::string& title, const RunResult& r) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
+         "</title>\n<style>\n"
+         "body { font-family: sans-serif; margin: 1.5em; }\n"
+         "section { margin-bottom: 2em; border-top: 1px solid #ccc; }\n"
+         "img { border: 1px solid #888; max-width: 100%; image-rendering: pixelated; }\n"
+         ".events { font-family: monospace; font-size: 0.9em; list-style: none; padding-left: 0; }\n"
+         ".t { color: #666; }\n.routine { color: #666; }\n.missing { color: #a00; }\n"
+         "</style>\n</head>\n<body>\n<h1>" +
+         HtmlEscape(title) + "</h1>\n<p>" + Seconds(r.virtualTime) + " of virtual time, " + std::to_string(r.ticks) +
+         " ticks, " + std::to_string(r.reports) + " reports, " + std::to_string(r.messages) + " messages, " +
+         std::to_string(r.hostErrors) + " host errors.</p>\n";
+}
+
+std::string StoryboardFoot() { return "</body>\n</html>\n"; }
+
 std::string StoryboardHtml(const std::string& title, const RunResult& r) {
-  std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-                     HtmlEscape(title) +
-                     "</title>\n<style>\n"
-                     "body { font-family: sans-serif; margin: 1.5em; }\n"
-                     "section { margin-bottom: 2em; border-top: 1px solid #ccc; }\n"
-                     "img { border: 1px solid #888; max-width: 100%; image-rendering: pixelated; }\n"
-                     ".events { font-family: monospace; font-size: 0.9em; list-style: none; padding-left: 0; }\n"
-                     ".t { color: #666; }\n.routine { color: #666; }\n.missing { color: #a00; }\n"
-                     "</style>\n</head>\n<body>\n<h1>" +
-                     HtmlEscape(title) + "</h1>\n<p>" + Seconds(r.virtualTime) + " of virtual time, " +
-                     std::to_string(r.ticks) + " ticks, " + std::to_string(r.reports) + " reports, " +
-                     std::to_string(r.messages) + " messages, " + std::to_string(r.hostErrors) + " host errors.</p>\n";
-  std::size_t from = 0;
-  for (std::size_t n = 0; n < r.snapshots.size(); ++n) {
-    const auto& s = r.snapshots[n];
-    html += "<section id=\"snapshot-" + std::to_string(n + 1) + "\">\n<h2>" + std::to_string(n + 1) + ". " +
-            HtmlEscape(s.name) + " <span class=\"t\">at " + Seconds(s.t) + "</span></h2>\n";
-    EventList(html, EventsBetween(r, from, s.traceIndex));
-    if (!s.png.empty())
-      html += "<p><img src=\"" + HtmlEscape(s.png) + "\" alt=\"" + HtmlEscape(s.name) + "\"></p>\n";
-    else
-      html += "<p class=\"missing\">no picture: " + HtmlEscape(s.error) + "</p>\n";
-    html += "</section>\n";
-    from = s.traceIndex + 1;
+  std::ostringstream body;
+  StoryboardSections sections(body, r.output);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < r.events.size(); ++i) {
+    for (; next < r.snapshots.size() && r.snapshots[next].traceIndex <= i; ++next) sections.Snapshot(r.snapshots[next]);
+    sections.Event(r.events[i]);
   }
-  std::vector<Shown> rest = EventsBetween(r, from, r.events.size());
-  if (!rest.empty()) {
-    html += "<section id=\"end\">\n<h2>After the last snapshot <span class=\"t\">until " + Seconds(r.virtualTime) +
-            "</span></h2>\n";
-    EventList(html, rest);
-    html += "</section>\n";
-  }
-  html += "</body>\n</html>\n";
-  return html;
+  for (; next < r.snapshots.size(); ++next) sections.Snapshot(r.snapshots[next]);
+  sections.End(r.virtualTime);
+  return StoryboardHead(title, r) + body.str() + StoryboardFoot();
 }
 
 bool WriteStoryboard(const std::filesystem::path& file, const std::string& title, const RunResult& result,
                      std::string* error) {
   return WriteWholeFile(file, StoryboardHtml(title, result), error);
+}
+
+StoryboardFileWriter::~StoryboardFileWriter() { RemoveTemporaries(); }
+
+void StoryboardFileWriter::RemoveTemporaries() {
+  sectionsOut_.close();
+  std::error_code ignored;
+  if (!sectionsFile_.empty()) std::filesystem::remove(sectionsFile_, ignored);
+  if (!pageFile_.empty()) std::filesystem::remove(pageFile_, ignored);
+  sectionsFile_.clear();
+  pageFile_.clear();
+}
+
+bool StoryboardFileWriter::Open(const std::filesystem::path& file, const TraceWriteOptions& options,
+                                std::string* error) {
+  file_ = file;
+  sectionsFile_ = file;
+  sectionsFile_ += ".sections.partial";
+  sectionsOut_.open(sectionsFile_, std::ios::binary | std::ios::trunc);
+  if (!sectionsOut_) {
+    if (error) *error = "cannot write " + sectionsFile_.string();
+    sectionsFile_.clear();
+    return false;
+  }
+  sections_ = std::make_unique<StoryboardSections>(sectionsOut_, options);
+  return true;
+}
+
+bool StoryboardFileWriter::Commit(const std::string& title, const RunResult& result, std::string* error) {
+  sections_->End(result.virtualTime);
+  sectionsOut_.close();
+  pageFile_ = file_;
+  pageFile_ += ".partial";
+  bool written = !sectionsOut_.fail();
+  if (written) {
+    std::ifstream in(sectionsFile_, std::ios::binary);
+    std::ofstream page(pageFile_, std::ios::binary | std::ios::trunc);
+    page << StoryboardHead(title, result);
+    // An empty stream buffer would set failbit on the page.
+    if (in.peek() != std::ifstream::traits_type::eof()) page << in.rdbuf();
+    page << StoryboardFoot();
+    page.close();
+    written = !page.fail();
+  }
+  if (!written) {
+    if (error) *error = "cannot write " + file_.string();
+    RemoveTemporaries();
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(pageFile_, file_, ec);
+  if (ec && error) *error = "cannot write " + file_.string() + ": " + ec.message();
+  RemoveTemporaries();
+  return !ec;
 }
 
 }  // namespace ovrelt::simtool

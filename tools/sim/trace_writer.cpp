@@ -24,6 +24,22 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
+std::string LineText(const nlohmann::ordered_json& line) {
+  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+}
+
+// Moves a complete temporary file into place.
+bool Replace(const std::filesystem::path& temp, const std::filesystem::path& file, std::string* error) {
+  std::error_code ec;
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    if (error) *error = "cannot write " + file.string() + ": " + ec.message();
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsWrittenKind(const std::string& ev) { return kWritten.count(ev) != 0; }
@@ -81,14 +97,51 @@ bool WriteWholeFile(const std::filesystem::path& file, const std::string& conten
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    if (error) *error = "cannot write " + file.string() + ": " + ec.message();
-    std::filesystem::remove(temp, ec);
+  return Replace(temp, file, error);
+}
+
+TraceFileWriter::~TraceFileWriter() {
+  if (temp_.empty()) return;
+  out_.close();
+  std::error_code ignored;
+  std::filesystem::remove(temp_, ignored);
+}
+
+bool TraceFileWriter::Open(const std::filesystem::path& file, TraceWriteOptions options, std::string* error) {
+  file_ = file;
+  temp_ = file;
+  temp_ += ".partial";
+  options_ = std::move(options);
+  out_.open(temp_, std::ios::binary | std::ios::trunc);
+  if (!out_) {
+    if (error) *error = "cannot write " + temp_.string();
+    temp_.clear();
     return false;
   }
   return true;
+}
+
+void TraceFileWriter::Write(const sim::TraceEvent& event) {
+  // After a failed write (a full disk) the rest is not tried: Commit says what happened.
+  if (!out_) return;
+  nlohmann::ordered_json line = TraceLine(event, options_);
+  if (!line.is_null()) out_ << LineText(line);
+}
+
+bool TraceFileWriter::Commit(std::string* error) {
+  out_.flush();
+  const bool written = static_cast<bool>(out_);
+  out_.close();
+  if (!written || out_.fail()) {
+    if (error) *error = "cannot write " + temp_.string();
+    std::error_code ignored;
+    std::filesystem::remove(temp_, ignored);
+    temp_.clear();
+    return false;
+  }
+  const std::filesystem::path temp = std::move(temp_);
+  temp_.clear();
+  return Replace(temp, file_, error);
 }
 
 bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::TraceEvent>& events,
@@ -97,8 +150,7 @@ bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::Tr
   for (const auto& e : events) {
     nlohmann::ordered_json line = TraceLine(e, options);
     if (line.is_null()) continue;
-    content += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    content += '\n';
+    content += LineText(line);
   }
   return WriteWholeFile(file, content, error);
 }

@@ -5,6 +5,7 @@
 // hostError (a failure that escaped the control to the container). Everything else the world records
 // (text widths, window bookkeeping, the scenario's own markers) stays out.
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -30,6 +31,26 @@ nlohmann::ordered_json TraceLine(const sim::TraceEvent& event, const TraceWriteO
 // The text as any output may show it: secrets hidden, the file area's folder renamed.
 std::string Clean(const std::string& text, const TraceWriteOptions& options);
 nlohmann::json CleanJson(const nlohmann::json& value, const TraceWriteOptions& options);
+
+// trace.jsonl written line by line as the events come, to FILE.partial, which replaces FILE at Commit; a
+// writer that is not committed (a failed run) leaves nothing behind.
+class TraceFileWriter {
+ public:
+  TraceFileWriter() = default;
+  TraceFileWriter(const TraceFileWriter&) = delete;
+  TraceFileWriter& operator=(const TraceFileWriter&) = delete;
+  ~TraceFileWriter();
+
+  // False with a reason when the file cannot be made.
+  bool Open(const std::filesystem::path& file, TraceWriteOptions options, std::string* error);
+  void Write(const sim::TraceEvent& event);
+  bool Commit(std::string* error);
+
+ private:
+  std::filesystem::path file_, temp_;
+  TraceWriteOptions options_;
+  std::ofstream out_;
+};
 
 // Writes through a temporary file that replaces the old one only when complete. False with a reason.
 bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::TraceEvent>& events,
