@@ -12,3 +12,6 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libgobject-2.0.so\n"
          "leak:libharfbuzz.so\n";
 }
+
+// The list of suppressions used is noise to a run by hand.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
