@@ -197,10 +197,12 @@ std::optional<std::string> allowedDifference(const std::string& bytes, const Que
       ours.count == 0) {
     return "all-blank default keeps one blank under Wine";
   }
-  // Wine reads a half character past the end of a UTF-16 file of odd length, and what it reads there varies
-  // with the buffer size ("v" at one size, "v?" at another); the portable reader drops the half character.
+  // Wine reads a half character past the end of a UTF-16 file of odd length: the byte beyond the file is
+  // whatever its buffer held, so the extra character varies between runs ("?", a letter, or none at all);
+  // the portable reader drops the half character.
   const bool utf16 = bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0;
-  if (!q.integer && utf16 && bytes.size() % 2 == 1 && wine.count == ours.count + 1 && wine.text == ours.text + "?") {
+  if (!q.integer && utf16 && bytes.size() % 2 == 1 && wine.count == ours.count + 1 &&
+      wine.text.size() == ours.text.size() + 1 && wine.text.compare(0, ours.text.size(), ours.text) == 0) {
     return "odd last byte of a UTF-16 file: Wine reads an undefined character";
   }
   if (outsideCodePageOnly(wine, ours)) return "character outside the ANSI code page handed on, not converted";
