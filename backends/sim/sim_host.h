@@ -80,8 +80,6 @@ class SimHost : public HostObjects {
 
   // The newest reports and picture changes (all of them unless KeepOnlyNewest was called).
   const std::vector<ErrorReport>& reports() const { return reports_; }
-  // Drops the reports kept so far (a long run counts them as they come).
-  void ForgetReports() { reports_.clear(); }
   std::size_t reportCount() const { return reportCount_; }  // every report so far
   int reportObjectsCreated() const { return created_; }
   int reportObjectsClosed() const { return closed_; }

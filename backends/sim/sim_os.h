@@ -45,8 +45,6 @@ class SimMessageBoxes : public MessageBoxes {
   std::size_t shownCount() const { return shownCount_; }              // every message so far
   // A long run keeps at least the newest `n` messages, at most twice as many.
   void KeepOnlyNewest(std::size_t n) { keep_ = n; }
-  // Drops the messages kept so far (a long run counts them as they come).
-  void ForgetShown() { shown_.clear(); }
   std::int64_t answerAfterMs = 0;
 
  private:

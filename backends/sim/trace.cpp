@@ -31,13 +31,6 @@ void Trace::Settle() {
   if (sink_) sink_(events_.back());
 }
 
-void Trace::Forget() {
-  Settle();
-  events_.clear();
-  dropped_ = 0;
-  handed_ = 0;
-}
-
 std::size_t Trace::Count(const std::string& ev, std::size_t since) const {
   std::size_t n = 0;
   for (std::size_t i = since > dropped_ ? since - dropped_ : 0; i < events_.size(); ++i) n += events_[i].ev == ev;

@@ -28,8 +28,6 @@ class Trace {
   // Counts a burst: adds {count: 1}, or counts up the last event when it is of this kind at this time and
   // not yet handed to the sink.
   void AddOrMerge(const std::string& ev);
-  // Drops what is kept so far (a long run keeps only what it looks at); marks start again at 0.
-  void Forget();
 
   // The events kept in memory: all of them by default, the newest ones with a window.
   const std::vector<TraceEvent>& events() const { return events_; }

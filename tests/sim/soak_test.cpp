@@ -27,6 +27,7 @@ namespace {
 
 constexpr std::uint64_t kDefaultTicks = 3000;
 constexpr std::int64_t kStepMs = 500;
+constexpr std::size_t kKeepNewest = 8;
 constexpr const char* kSchrittAm = "Ch1.T_zyk_linie<.mw_schritt_am>";
 constexpr const char* kHandEin = "Ch1.T_zyk_linie<.mw_handein>";
 constexpr const char* kCustomer = "Ch1.T_zyk_linie<.mw_schritt_customer>";
@@ -63,10 +64,13 @@ class Soak {
       window.title = wanted.title;
       w.desktop.Open(window);
     }
-    // Counted as they happen: the trace itself is dropped as the run goes.
+    // What the simulated host and desktop keep of the run would grow with it: only the newest are kept,
+    // and events are counted as they happen.
+    w.trace.SetWindow(kKeepNewest);
+    w.host.KeepOnlyNewest(kKeepNewest);
+    w.messageBoxes.KeepOnlyNewest(kKeepNewest);
     w.trace.SetListener([this](const sim::TraceEvent& e) {
       if (e.ev == "tick") ++ticks_, lastTick_ = e.t;
-      if (e.ev == "report") ++reports_;
       if (e.ev == "launch") ++launches_;
       if (e.ev == "changePicture") pictureChanged_ = true;
     });
@@ -87,10 +91,6 @@ class Soak {
     else if (roll < 100) Press("SchrittFunkKey");
     else if (roll < 103) FailOneHostCall();
     w.clock.FastForwardBy(kStepMs);
-    // What the simulated host and desktop keep of the run would grow with it; the listener has counted it.
-    w.trace.Forget();
-    w.host.ForgetReports();
-    w.messageBoxes.ForgetShown();
     // The host shows another picture and, back on this one, a new instance of the control.
     if (pictureChanged_) {
       pictureChanged_ = false;
@@ -103,7 +103,7 @@ class Soak {
   std::uint64_t ticks() const { return ticks_; }
   std::int64_t lastTick() const { return lastTick_; }
   std::int64_t now() { return world_.clock.Now(); }
-  std::uint64_t reports() const { return reports_; }
+  std::uint64_t reports() const { return world_.host.reportCount(); }
   std::uint64_t launches() const { return launches_; }
   std::uint64_t escaped() const { return escaped_; }
   std::uint64_t injected() const { return injected_; }
@@ -162,7 +162,7 @@ class Soak {
   std::unique_ptr<sim::SimPanelFactory> panel_;
   std::unique_ptr<Schrittleiste> control_;
   std::mt19937 random_{20261222};
-  std::uint64_t ticks_ = 0, reports_ = 0, launches_ = 0, escaped_ = 0, injected_ = 0, instances_ = 1;
+  std::uint64_t ticks_ = 0, launches_ = 0, escaped_ = 0, injected_ = 0, instances_ = 1;
   bool pictureChanged_ = false;
   std::int64_t lastTick_ = 0;
 };
