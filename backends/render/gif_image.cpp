@@ -207,6 +207,11 @@ std::optional<RgbaImage> DecodeGifFile(const std::string& path, std::string* err
     ::close(fd);
     return Fail(error, "not a regular file");
   }
+  // The Windows loader reads a picture file whole, so a longer one is no picture there either.
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxGifInputBytes) {
+    ::close(fd);
+    return Fail(error, "file too large to decode");
+  }
   std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
   if (!file) {
     ::close(fd);

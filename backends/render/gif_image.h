@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "src/platform/picture_limits.h"
+
 namespace ovrelt::render {
 
 // Pixels as cairo's ARGB32 wants them: premultiplied, row-major, stride = width.
@@ -16,9 +18,9 @@ struct RgbaImage {
 };
 
 // What a picture may cost. Files beyond these are refused, not cut down.
-inline constexpr int kMaxGifSide = 4096;                         // logical screen, either side
-inline constexpr std::size_t kMaxGifInputBytes = 64u << 20;      // bytes the decoder may read
-inline constexpr int kMaxGifRecordsBeforeImage = 4096;           // extension records before the first frame
+inline constexpr int kMaxGifSide = kMaxPictureSide;                         // logical screen, either side
+inline constexpr std::size_t kMaxGifInputBytes = kMaxPictureFileBytes;      // bytes the decoder may read
+inline constexpr int kMaxGifRecordsBeforeImage = kMaxPictureRecordsBeforeImage;  // before the first frame
 
 // Decodes the first frame onto a canvas the size of the logical screen; what the frame does not cover,
 // and its transparent colour, is alpha 0. A frame reaching past the screen is refused, not clipped.

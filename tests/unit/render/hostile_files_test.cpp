@@ -15,6 +15,7 @@
 #include "backends/render/panel_renderer.h"
 #include "backends/sim/sim_world.h"
 #include "src/external/profile_readers.h"
+#include "src/platform/picture_limits.h"
 #include "src/stepdisplay/lade_bild.h"
 #include "tests/support/temp_folder.h"
 
@@ -126,6 +127,10 @@ TEST(HostileFiles, PicturesThatCannotBeLoadedGiveThePictureMessage) {
   std::string huge = small;  // the logical screen claims 30000 x 30000
   huge[6] = static_cast<char>(30000 & 0xFF), huge[7] = static_cast<char>(30000 >> 8);
   huge[8] = huge[6], huge[9] = huge[7];
+  ASSERT_EQ(small[13 + 6], '\x2C') << "the frame follows the colour table";
+  std::string hugeFrame = small;  // the frame claims 30000 x 30000 on the 8 x 8 screen
+  hugeFrame[13 + 6 + 5] = huge[6], hugeFrame[13 + 6 + 6] = huge[7];
+  hugeFrame[13 + 6 + 7] = huge[6], hugeFrame[13 + 6 + 8] = huge[7];
   std::string frames = small.substr(0, small.size() - 1);  // 10,000 frames: the first one's image again and again
   const std::string frame = small.substr(13 + 6, small.size() - 1 - (13 + 6));
   for (int i = 1; i < 10000; ++i) frames += frame;
@@ -136,25 +141,29 @@ TEST(HostileFiles, PicturesThatCannotBeLoadedGiveThePictureMessage) {
     const char* name;
     std::string bytes;
     bool loads;
+    std::uintmax_t length = 0;  // zeros after the bytes up to this length, left sparse
   };
   const Case cases[] = {
       {"PNG renamed .gif", png, false},
       {"truncated GIF", small.substr(0, small.size() / 2), false},
       {"0-byte GIF", "", false},
       {"GIF declaring 30000 x 30000 pixels", huge, false},
+      {"GIF declaring a 30000 x 30000 frame on an 8 x 8 screen", hugeFrame, false},
       {"GIF of 10,000 frames", frames, true},
+      {"GIF, zeros after it up to 64 MiB + 1", small, false, kMaxPictureFileBytes + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TempFolder area{"ovrelt-hostile"};
     Write(area.path() / "Standard" / "Bild.gif", c.bytes);
+    if (c.length) fs::resize_file(area.path() / "Standard" / "Bild.gif", c.length);
     sim::SimWorld world(area.path());
     world.pictures.SetDecoder(render::GifPictureDecoder());
     PicturePtr picture;
     const Measured m = Measure([&] { picture = LadeBild(world.module(), "Standard\\Bild.gif"); });
     EXPECT_EQ(picture != nullptr, c.loads);
     EXPECT_EQ(world.messageBoxes.shown().size(), c.loads ? 0u : 1u);
-    Row(c.name, c.bytes.size(), m, c.loads ? "loaded (first frame)" : "picture message");
+    Row(c.name, c.length ? c.length : c.bytes.size(), m, c.loads ? "loaded (first frame)" : "picture message");
   }
 }
 
