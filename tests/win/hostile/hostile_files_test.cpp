@@ -325,12 +325,12 @@ void Put16(std::string& s, unsigned v) {
 
 // A frame of w x h at the origin whose code stream draws 64 pixels (or fewer, as far as it goes) with a
 // clear code before every pair, so every code stays 3 bits wide.
-std::string Frame(unsigned w, unsigned h, bool control) {
+std::string Frame(unsigned w, unsigned h, bool control, bool localColours = false) {
   std::string f;
   if (control) f += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
   f += '\x2C';
   Put16(f, 0), Put16(f, 0), Put16(f, w), Put16(f, h);
-  f += '\x00';
+  f += localColours ? std::string("\x81\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0", 13) : std::string(1, '\x00');
   f += '\x02';  // minimum code size: four colours
   std::vector<unsigned> codes;
   for (int pair = 0; pair < 32; ++pair) codes.insert(codes.end(), {4u, static_cast<unsigned>(pair % 4), 1u});
@@ -406,11 +406,14 @@ TEST(HostileFilesUnderWine, DefinitionsFilesGiveEmptyValuesOrWhatWindowsReads) {
   std::string tenMb = kGood;
   while (tenMb.size() < 10u << 20)
     tenMb += "[Filler_" + std::to_string(tenMb.size()) + "]\r\nKey=" + std::string(200, 'x') + "\r\n";
+  std::string overCap = tenMb;
+  while (overCap.size() <= portable::kMaxProfileFileBytes) overCap += overCap.substr(kGood.size(), 1u << 20);
   std::string manySections;
   for (int i = 0; i < 10000; ++i) manySections += "[S" + std::to_string(i) + "]\r\nProgram=p" + std::to_string(i) + "\r\n";
   const std::string longName(300, 'N');
   const Case cases[] = {
       {"10 MB", tenMb, "M1_Function_1", "notepad.exe", 100},
+      {"just past 16 MiB, the readers' cap", overCap, "M1_Function_1", "", -1},
       {"binary junk", Junk(1 << 20), "M1_Function_1", "", -1},
       {"UTF-16 with byte-order mark", Utf16(kGood, true), "M1_Function_1", "notepad.exe", 100},
       {"UTF-16 without byte-order mark", Utf16(kGood, false), "M1_Function_1", "", -1},
@@ -466,6 +469,7 @@ TEST(HostileFilesUnderWine, PicturesThatCannotBeLoadedGiveThePictureMessage) {
       {"GIF declaring a 30000 x 30000 frame on an 8 x 8 screen", Gif(8, 8, Frame(30000, 30000, false)), false},
       {"GIF of 10,000 frames", Gif(8, 8, frames, true), true},
       {"the same GIF of one frame", small, true},
+      {"the same frame with colours of its own", Gif(8, 8, Frame(8, 8, true, true)), true},
       {"the same GIF, zeros after it up to 64 MiB + 1", small, false, kMaxPictureFileBytes + 1},
   };
   for (const Case& c : cases) {
