@@ -22,6 +22,14 @@ constexpr std::size_t kShortestHiddenSecret = 4;
 // Events a run keeps in memory (at least; at most twice as many): the trace goes out as it is made.
 constexpr std::size_t kTraceWindow = 1024;
 
+nlohmann::json VariantsJson(const std::vector<std::pair<std::string, Variant>>& values) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [name, value] : values) out[name] = sim::ToJson(value);
+  return out;
+}
+
+}  // namespace
+
 // The container: every call into the control and every message to it passes here, so that nothing the
 // control throws reaches further (it becomes a hostError event) and its destruction waits until no call
 // of it is on the stack any more.
@@ -118,11 +126,140 @@ class Container : public PanelEvents {
   bool freePending_ = false;
 };
 
-nlohmann::json VariantsJson(const std::vector<std::pair<std::string, Variant>>& values) {
-  nlohmann::json out = nlohmann::json::object();
-  for (const auto& [name, value] : values) out[name] = sim::ToJson(value);
-  return out;
+Stage::Stage(const Scenario& scenario, const std::filesystem::path& fileArea,
+             const std::map<std::string, std::string>& languageTexts, std::filesystem::path outDir,
+             const RunHooks& hooks)
+    : scenario_(scenario), outDir_(std::move(outDir)), hooks_(hooks) {
+  world_ = std::make_unique<sim::SimWorld>(fileArea);
+  sim::SimWorld& w = *world_;
+  w.screen.widthPixels = scenario_.screen.widthPixels;
+  w.screen.heightPixels = scenario_.screen.heightPixels;
+  w.screen.twipsPerPixel = scenario_.screen.twipsPerPixel;
+  w.texts = languageTexts;
+  for (const auto& [key, text] : scenario_.texts) w.texts[key] = text;
+  if (hooks_.measure) w.measure = hooks_.measure;
+  if (hooks_.decoder) w.pictures.SetDecoder(hooks_.decoder);
+  w.processes.programs = scenario_.programs;
+  w.text.SetCodePage(scenario_.codePage);
+  w.text.SetOemCodePage(scenario_.oemCodePage);
+  for (const auto& [name, value] : scenario_.variables) w.variables.Set(name, value);
 }
+
+Stage::~Stage() {
+  container_.reset();
+  panel_.reset();
+  world_.reset();
+}
+
+void Stage::Start() {
+  sim::SimWorld& w = *world_;
+  if (hooks_.configure) hooks_.configure(w);
+  hostWindow_ = w.OpenHostWindow("DCWINDOW");
+  for (const auto& wanted : scenario_.windows) {
+    sim::SimWindow window;
+    window.title = wanted.title;
+    Long handle = w.desktop.Open(window);
+    if (wanted.active) w.desktop.Activate(handle);
+  }
+
+  panel_ = w.NewPanel();
+  container_ = std::make_unique<Container>(w, *panel_, hooks_.interposePanel ? hooks_.interposePanel(*panel_) : *panel_);
+  container_->Create();
+}
+
+bool Stage::alive() const { return container_ && container_->alive(); }
+
+void Stage::Mark(const ScenarioEvent& e, nlohmann::json detail) {
+  world_->trace.Add("scenario",
+                    {{"index", e.index}, {"action", ActionName(e.action)}, {"detail", std::move(detail)}});
+}
+
+void Stage::Perform(const ScenarioEvent& e) {
+  sim::SimWorld& w = *world_;
+  if (const auto* set = std::get_if<SetAction>(&e.action)) {
+    for (const auto& p : set->properties) {
+      Mark(e, {{p.name, p.value}});
+      const Long v = p.value;
+      if (p.name == "start")
+        container_->Call("start", [v](Schrittleiste& s) { s.start(static_cast<Boolean>(v)); });
+      else if (p.name == "AktuelleMaschine")
+        container_->Call("AktuelleMaschine", [v](Schrittleiste& s) { s.AktuelleMaschine(static_cast<Integer>(v)); });
+      else if (p.name == "BackColor")
+        container_->Call("BackColor", [v](Schrittleiste& s) { s.BackColor(v); });
+      else if (p.name == "HandOkErlaubt")
+        container_->Call("HandOkErlaubt", [v](Schrittleiste& s) { s.HandOkErlaubt(static_cast<Boolean>(v)); });
+      else
+        container_->Call("KopfzeileGedrueckt",
+                         [v](Schrittleiste& s) { s.KopfzeileGedrueckt(static_cast<Boolean>(v)); });
+    }
+  } else if (const auto* call = std::get_if<CallAction>(&e.action)) {
+    if (call->method == "WerteLesen") {
+      Mark(e, call->method);
+      container_->Call("WerteLesen", [](Schrittleiste& s) { s.WerteLesen(); });
+    } else {
+      Mark(e, {{call->method, call->text}});
+      std::string text = call->text;
+      container_->Call("SchrittTextAnzeigen", [&text](Schrittleiste& s) { s.SchrittTextAnzeigen(text); });
+    }
+  } else if (const auto* vars = std::get_if<VariablesAction>(&e.action)) {
+    Mark(e, VariantsJson(vars->values));
+    for (const auto& [name, value] : vars->values) w.variables.Set(name, value);
+  } else if (const auto* press = std::get_if<PressAction>(&e.action)) {
+    panel_->ReleaseMouseOn(press->key);
+  } else if (const auto* fail = std::get_if<FailAction>(&e.action)) {
+    const auto& f = fail->failure;
+    Mark(e,
+         {{"op", f.op}, {"name", f.name}, {"number", f.number}, {"description", f.description}, {"count", f.count}});
+    w.failures.Add(f);
+  } else if (const auto* snap = std::get_if<SnapshotAction>(&e.action)) {
+    Snapshot(snap->name);
+  } else {
+    Mark(e, true);
+    container_->Destroy();
+  }
+}
+
+void Stage::Snapshot(const std::string& name) {
+  SnapshotRecord record;
+  record.name = name;
+  record.t = world_->clock.Now();
+  nlohmann::json panel = nullptr;
+  const std::string file = SnapshotFileName(++snapshots_, name);
+  if (container_->alive()) {
+    panel = PanelJson(*panel_);
+    const std::filesystem::path whole = outDir_ / file;
+    std::filesystem::path drawn = whole;
+    if (wholePictures) drawn += ".partial";
+    if (!hooks_.render) {
+      record.error = "no renderer";
+    } else if (hooks_.render(*panel_, scenario_.screen.twipsPerPixel, drawn.string(), &record.error)) {
+      std::error_code ec;
+      if (drawn != whole) std::filesystem::rename(drawn, whole, ec);
+      if (ec) {
+        record.drawFailed = true;
+        record.error = "cannot write " + whole.string() + ": " + ec.message();
+      } else {
+        record.png = file;
+      }
+    } else {
+      record.drawFailed = true;
+      if (record.error.empty()) record.error = "the panel could not be drawn";
+    }
+    if (record.png.empty() && drawn != whole) {
+      std::error_code ignored;
+      std::filesystem::remove(drawn, ignored);
+    }
+  } else {
+    record.error = "the control is destroyed";
+  }
+  record.traceIndex = world_->trace.size();
+  if (onSnapshot) onSnapshot(record);
+  world_->trace.Add("snapshot", {{"name", name},
+                                 {"png", record.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(record.png)},
+                                 {"panel", panel}});
+}
+
+namespace {
 
 class Run {
  public:
@@ -131,9 +268,9 @@ class Run {
 
   ~Run() {
     // A run cut short (out of memory): its teardown hands nothing more to the output being discarded.
-    if (world_) {
-      world_->trace.SetListener(nullptr);
-      world_->trace.SetSink(nullptr);
+    if (stage_) {
+      stage_->world().trace.SetListener(nullptr);
+      stage_->world().trace.SetSink(nullptr);
     }
   }
 
@@ -158,8 +295,8 @@ class Run {
 
     if (hooks_.observer) hooks_.observer->Begin(result_.output);
 
-    world_ = std::make_unique<sim::SimWorld>(area);
-    sim::SimWorld& w = *world_;
+    stage_ = std::make_unique<Stage>(scenario_, area, texts.texts, outDir_, hooks_);
+    sim::SimWorld& w = stage_->world();
     // Each event goes on as it settles; the world keeps only a window of the newest.
     w.trace.SetSink([this](const sim::TraceEvent& e) { Settled(e); });
     if (!hooks_.keepTrace) {
@@ -167,34 +304,16 @@ class Run {
       w.host.KeepOnlyNewest(kTraceWindow);
       w.messageBoxes.KeepOnlyNewest(kTraceWindow);
     }
-    w.screen.widthPixels = scenario_.screen.widthPixels;
-    w.screen.heightPixels = scenario_.screen.heightPixels;
-    w.screen.twipsPerPixel = scenario_.screen.twipsPerPixel;
-    w.texts = texts.texts;
-    for (const auto& [key, text] : scenario_.texts) w.texts[key] = text;
-    if (hooks_.measure) w.measure = hooks_.measure;
-    if (hooks_.decoder) w.pictures.SetDecoder(hooks_.decoder);
-    w.processes.programs = scenario_.programs;
-    w.text.SetCodePage(scenario_.codePage);
-    w.text.SetOemCodePage(scenario_.oemCodePage);
-    for (const auto& [name, value] : scenario_.variables) w.variables.Set(name, value);
     if (hooks_.progress)
       w.trace.SetListener([this](const sim::TraceEvent& e) { hooks_.progress(e.t, scenario_.until); });
+    stage_->onSnapshot = [this](const SnapshotRecord& record) {
+      stage_->world().trace.Settle();
+      if (hooks_.observer) hooks_.observer->Snapshot(record);
+      result_.snapshots.push_back(record);
+    };
+    stage_->Start();
 
-    if (hooks_.configure) hooks_.configure(w);
-    w.OpenHostWindow("DCWINDOW");
-    for (const auto& wanted : scenario_.windows) {
-      sim::SimWindow window;
-      window.title = wanted.title;
-      Long handle = w.desktop.Open(window);
-      if (wanted.active) w.desktop.Activate(handle);
-    }
-
-    panel_ = w.NewPanel();
-    container_ = std::make_unique<Container>(w, *panel_, hooks_.interposePanel ? hooks_.interposePanel(*panel_) : *panel_);
-    container_->Create();
-
-    for (const auto& event : scenario_.events) w.clock.ScheduleAt(event.at, [this, &event] { Perform(event); });
+    for (const auto& event : scenario_.events) w.clock.ScheduleAt(event.at, [this, &event] { stage_->Perform(event); });
     w.clock.FastForwardTo(scenario_.until);
     if (hooks_.progress) hooks_.progress(w.clock.Now(), scenario_.until);
     if (hooks_.progressDone) hooks_.progressDone();
@@ -207,10 +326,7 @@ class Run {
     result_.reports = w.host.reportCount();
     result_.messages = w.messageBoxes.shownCount();
 
-    // The control before its panel, the panel before the world whose clock its timer uses.
-    container_.reset();
-    panel_.reset();
-    world_.reset();
+    stage_.reset();
     return std::move(result_);
   }
 
@@ -222,91 +338,11 @@ class Run {
     if (hooks_.observer) hooks_.observer->Event(e);
   }
 
-  void Mark(const ScenarioEvent& e, nlohmann::json detail) {
-    world_->trace.Add("scenario",
-                      {{"index", e.index}, {"action", ActionName(e.action)}, {"detail", std::move(detail)}});
-  }
-
-  void Perform(const ScenarioEvent& e) {
-    sim::SimWorld& w = *world_;
-    if (const auto* set = std::get_if<SetAction>(&e.action)) {
-      for (const auto& p : set->properties) {
-        Mark(e, {{p.name, p.value}});
-        const Long v = p.value;
-        if (p.name == "start")
-          container_->Call("start", [v](Schrittleiste& s) { s.start(static_cast<Boolean>(v)); });
-        else if (p.name == "AktuelleMaschine")
-          container_->Call("AktuelleMaschine", [v](Schrittleiste& s) { s.AktuelleMaschine(static_cast<Integer>(v)); });
-        else if (p.name == "BackColor")
-          container_->Call("BackColor", [v](Schrittleiste& s) { s.BackColor(v); });
-        else if (p.name == "HandOkErlaubt")
-          container_->Call("HandOkErlaubt", [v](Schrittleiste& s) { s.HandOkErlaubt(static_cast<Boolean>(v)); });
-        else
-          container_->Call("KopfzeileGedrueckt",
-                           [v](Schrittleiste& s) { s.KopfzeileGedrueckt(static_cast<Boolean>(v)); });
-      }
-    } else if (const auto* call = std::get_if<CallAction>(&e.action)) {
-      if (call->method == "WerteLesen") {
-        Mark(e, call->method);
-        container_->Call("WerteLesen", [](Schrittleiste& s) { s.WerteLesen(); });
-      } else {
-        Mark(e, {{call->method, call->text}});
-        std::string text = call->text;
-        container_->Call("SchrittTextAnzeigen", [&text](Schrittleiste& s) { s.SchrittTextAnzeigen(text); });
-      }
-    } else if (const auto* vars = std::get_if<VariablesAction>(&e.action)) {
-      Mark(e, VariantsJson(vars->values));
-      for (const auto& [name, value] : vars->values) w.variables.Set(name, value);
-    } else if (const auto* press = std::get_if<PressAction>(&e.action)) {
-      panel_->ReleaseMouseOn(press->key);
-    } else if (const auto* fail = std::get_if<FailAction>(&e.action)) {
-      const auto& f = fail->failure;
-      Mark(e,
-           {{"op", f.op}, {"name", f.name}, {"number", f.number}, {"description", f.description}, {"count", f.count}});
-      w.failures.Add(f);
-    } else if (const auto* snap = std::get_if<SnapshotAction>(&e.action)) {
-      Snapshot(snap->name);
-    } else {
-      Mark(e, true);
-      container_->Destroy();
-    }
-  }
-
-  void Snapshot(const std::string& name) {
-    SnapshotRecord record;
-    record.name = name;
-    record.t = world_->clock.Now();
-    nlohmann::json panel = nullptr;
-    if (container_->alive()) {
-      panel = PanelJson(*panel_);
-      std::string file = SnapshotFileName(result_.snapshots.size() + 1, name);
-      if (!hooks_.render) {
-        record.error = "no renderer";
-      } else if (hooks_.render(*panel_, scenario_.screen.twipsPerPixel, (outDir_ / file).string(), &record.error)) {
-        record.png = file;
-      } else {
-        record.drawFailed = true;
-        if (record.error.empty()) record.error = "the panel could not be drawn";
-      }
-    } else {
-      record.error = "the control is destroyed";
-    }
-    record.traceIndex = world_->trace.size();
-    world_->trace.Settle();
-    if (hooks_.observer) hooks_.observer->Snapshot(record);
-    world_->trace.Add("snapshot", {{"name", name},
-                                   {"png", record.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(record.png)},
-                                   {"panel", panel}});
-    result_.snapshots.push_back(record);
-  }
-
   const Scenario& scenario_;
   std::filesystem::path outDir_;
   const RunHooks& hooks_;
   RunResult result_;
-  std::unique_ptr<sim::SimWorld> world_;
-  std::unique_ptr<sim::SimPanelFactory> panel_;
-  std::unique_ptr<Container> container_;
+  std::unique_ptr<Stage> stage_;
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,6 +80,52 @@ struct RunResult {
 
 // The file name a snapshot's picture gets: its number and its name made safe for a file name.
 std::string SnapshotFileName(std::size_t number, const std::string& name);
+
+class Container;
+
+// The simulated world with the control in its container, and the scenario's actions performed on it.
+// `run` and `serve` both play on it, so that a session serve saved plays back to the same trace.
+class Stage {
+ public:
+  // Builds the world as the scenario describes it (screen, texts, variables, programs, code pages); nothing
+  // happens in it yet. `languageTexts` are the file area's, the scenario's own texts go over them.
+  Stage(const Scenario& scenario, const std::filesystem::path& fileArea,
+        const std::map<std::string, std::string>& languageTexts, std::filesystem::path outDir, const RunHooks& hooks);
+  ~Stage();
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  // After RunHooks::configure: the host's window and the scenario's windows open, the control is created.
+  void Start();
+  // One action of the scenario, now.
+  void Perform(const ScenarioEvent& event);
+
+  sim::SimWorld& world() { return *world_; }
+  sim::SimPanelFactory& panel() { return *panel_; }
+  // The control is there and not being destroyed.
+  bool alive() const;
+  // The window of the host, which only the host's own end closes.
+  Long hostWindow() const { return hostWindow_; }
+
+  // A snapshot's record, before its event is added to the trace.
+  std::function<void(const SnapshotRecord&)> onSnapshot;
+  // Pictures are drawn under NAME.partial and renamed once whole, so that a stop never leaves half of one.
+  bool wholePictures = false;
+
+ private:
+  void Mark(const ScenarioEvent& e, nlohmann::json detail);
+  void Snapshot(const std::string& name);
+
+  const Scenario& scenario_;
+  std::filesystem::path outDir_;
+  const RunHooks& hooks_;
+  std::size_t snapshots_ = 0;
+  Long hostWindow_ = 0;
+  // The control before its panel, the panel before the world whose clock its timer uses.
+  std::unique_ptr<sim::SimWorld> world_;
+  std::unique_ptr<sim::SimPanelFactory> panel_;
+  std::unique_ptr<Container> container_;
+};
 
 // Loads the file area's texts (InputError when they are malformed), creates `outDir` (OutputError) and
 // plays the scenario to its end. Failures of the control never end the run: they are hostError events.

@@ -162,6 +162,8 @@ function show(s) {
 async function pullTrace() {
   const t = await api('GET', '/api/trace?from=' + traceNext);
   traceNext = t.next;
+  // The last line may come again, counted up.
+  lines.length = Math.min(lines.length, t.from);
   lines.push(...t.lines);
   drawTrace();
 }

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include "backends/sim/sim_world.h"
-#include "src/control/schrittleiste.h"
-#include "src/platform/runtime_error.h"
 #include "tools/sim/definitions_file.h"
 #include "tools/sim/language_texts.h"
 #include "tools/sim/snapshot.h"
@@ -19,96 +17,8 @@ namespace {
 // As `run`: shorter login keys are not hidden.
 constexpr std::size_t kShortestHiddenSecret = 4;
 
-// The container exactly as `run` has it (runner.cpp): a replay must see the same calls, failures and
-// destruction order.
-class Container : public PanelEvents {
- public:
-  Container(sim::SimWorld& world, sim::SimPanelFactory& panel) : world_(world), panel_(panel) {}
-  ~Container() override { panel_.SetEventSink(nullptr); }
-
-  void Create() {
-    Enter("UserControl_Initialize", [&] { control_ = std::make_unique<Schrittleiste>(world_.module(), panel_); });
-    panel_.SetEventSink(this);
-  }
-
-  void Destroy() {
-    if (!control_ || destroying_) return;
-    destroying_ = true;
-    Enter("UserControl_Terminate", [&] { control_->UserControl_Terminate(); });
-    if (depth_ == 0)
-      Free();
-    else
-      freePending_ = true;
-  }
-
-  template <class F>
-  void Call(const char* during, F&& f) {
-    if (!control_ || destroying_) return;
-    Enter(during, [&] { f(*control_); });
-  }
-
-  void Timer_Timer() override {
-    Call("Timer_Timer", [](Schrittleiste& s) { s.Timer_Timer(); });
-  }
-  void SchrittOkKey_MouseUp() override {
-    Call("SchrittOkKey_MouseUp", [](Schrittleiste& s) { s.SchrittOkKey_MouseUp(); });
-  }
-  void SchrittFunkKey_MouseUp() override {
-    Call("SchrittFunkKey_MouseUp", [](Schrittleiste& s) { s.SchrittFunkKey_MouseUp(); });
-  }
-
-  bool alive() const { return control_ && !destroying_; }
-
- private:
-  template <class F>
-  void Enter(const char* during, F&& f) {
-    ++depth_;
-    try {
-      f();
-    } catch (const ReportFailure& e) {
-      HostError(during, &e.cause, e.what());
-    } catch (const RuntimeError& e) {
-      HostError(during, &e, e.what());
-    } catch (const std::exception& e) {
-      HostError(during, nullptr, e.what());
-    } catch (...) {
-      HostError(during, nullptr, "unknown exception");
-    }
-    --depth_;
-    if (depth_ == 0 && freePending_) Free();
-  }
-
-  void Free() {
-    freePending_ = false;
-    control_.reset();
-    panel_.timer().SetEnabled(False);
-  }
-
-  void HostError(const char* during, const RuntimeError* e, const std::string& what) {
-    nlohmann::json fields = {{"during", during}};
-    if (e) {
-      fields["number"] = e->number;
-      fields["description"] = e->description;
-      fields["source"] = e->source;
-    } else {
-      fields["description"] = what;
-    }
-    world_.trace.Add("hostError", fields);
-  }
-
-  sim::SimWorld& world_;
-  sim::SimPanelFactory& panel_;
-  std::unique_ptr<Schrittleiste> control_;
-  int depth_ = 0;
-  bool destroying_ = false;
-  bool freePending_ = false;
-};
-
-nlohmann::json VariantsJson(const std::vector<std::pair<std::string, Variant>>& values) {
-  nlohmann::json out = nlohmann::json::object();
-  for (const auto& [name, value] : values) out[name] = sim::ToJson(value);
-  return out;
-}
+// World events kept in memory; the page's lines are kept apart.
+constexpr std::size_t kTraceWindow = 1024;
 
 std::string WithoutTrailingSlash(std::string text) {
   while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -140,134 +50,6 @@ nlohmann::ordered_json Masked(const nlohmann::ordered_json& value, const TraceWr
 
 }  // namespace
 
-// The world, the panel and the container, and the scenario's actions performed on them as `run` does.
-class ServeSession::World {
- public:
-  World(const Scenario& s, const std::filesystem::path& area, const std::filesystem::path& outDir,
-        const RunHooks& hooks)
-      : scenario_(s), outDir_(outDir), hooks_(hooks) {
-    LanguageTexts texts = LoadLanguageTexts(area, s.language);
-    world = std::make_unique<sim::SimWorld>(area);
-    sim::SimWorld& w = *world;
-    w.screen.widthPixels = s.screen.widthPixels;
-    w.screen.heightPixels = s.screen.heightPixels;
-    w.screen.twipsPerPixel = s.screen.twipsPerPixel;
-    w.texts = texts.texts;
-    for (const auto& [key, text] : s.texts) w.texts[key] = text;
-    if (hooks_.measure) w.measure = hooks_.measure;
-    if (hooks_.decoder) w.pictures.SetDecoder(hooks_.decoder);
-    w.processes.programs = s.programs;
-    w.text.SetCodePage(s.codePage);
-    w.text.SetOemCodePage(s.oemCodePage);
-    for (const auto& [name, value] : s.variables) w.variables.Set(name, value);
-  }
-
-  void Start(std::function<void(const sim::TraceEvent&)> listener) {
-    sim::SimWorld& w = *world;
-    w.trace.SetListener(std::move(listener));
-    if (hooks_.configure) hooks_.configure(w);
-    w.OpenHostWindow("DCWINDOW");
-    for (const auto& wanted : scenario_.windows) {
-      sim::SimWindow window;
-      window.title = wanted.title;
-      Long handle = w.desktop.Open(window);
-      if (wanted.active) w.desktop.Activate(handle);
-    }
-    panel = w.NewPanel();
-    container = std::make_unique<Container>(w, *panel);
-    container->Create();
-    for (const auto& event : scenario_.events) w.clock.ScheduleAt(event.at, [this, &event] { Perform(event); });
-  }
-
-  ~World() {
-    if (world) world->trace.SetListener(nullptr);
-    container.reset();
-    panel.reset();
-    world.reset();
-  }
-
-  void Mark(const ScenarioEvent& e, nlohmann::json detail) {
-    world->trace.Add("scenario", {{"index", e.index}, {"action", ActionName(e.action)}, {"detail", std::move(detail)}});
-  }
-
-  void Perform(const ScenarioEvent& e) {
-    sim::SimWorld& w = *world;
-    if (const auto* set = std::get_if<SetAction>(&e.action)) {
-      for (const auto& p : set->properties) {
-        Mark(e, {{p.name, p.value}});
-        const Long v = p.value;
-        if (p.name == "start")
-          container->Call("start", [v](Schrittleiste& s) { s.start(static_cast<Boolean>(v)); });
-        else if (p.name == "AktuelleMaschine")
-          container->Call("AktuelleMaschine", [v](Schrittleiste& s) { s.AktuelleMaschine(static_cast<Integer>(v)); });
-        else if (p.name == "BackColor")
-          container->Call("BackColor", [v](Schrittleiste& s) { s.BackColor(v); });
-        else if (p.name == "HandOkErlaubt")
-          container->Call("HandOkErlaubt", [v](Schrittleiste& s) { s.HandOkErlaubt(static_cast<Boolean>(v)); });
-        else
-          container->Call("KopfzeileGedrueckt", [v](Schrittleiste& s) { s.KopfzeileGedrueckt(static_cast<Boolean>(v)); });
-      }
-    } else if (const auto* call = std::get_if<CallAction>(&e.action)) {
-      if (call->method == "WerteLesen") {
-        Mark(e, call->method);
-        container->Call("WerteLesen", [](Schrittleiste& s) { s.WerteLesen(); });
-      } else {
-        Mark(e, {{call->method, call->text}});
-        std::string text = call->text;
-        container->Call("SchrittTextAnzeigen", [&text](Schrittleiste& s) { s.SchrittTextAnzeigen(text); });
-      }
-    } else if (const auto* vars = std::get_if<VariablesAction>(&e.action)) {
-      Mark(e, VariantsJson(vars->values));
-      for (const auto& [name, value] : vars->values) w.variables.Set(name, value);
-    } else if (const auto* press = std::get_if<PressAction>(&e.action)) {
-      panel->ReleaseMouseOn(press->key);
-    } else if (const auto* fail = std::get_if<FailAction>(&e.action)) {
-      const auto& f = fail->failure;
-      Mark(e,
-           {{"op", f.op}, {"name", f.name}, {"number", f.number}, {"description", f.description}, {"count", f.count}});
-      w.failures.Add(f);
-    } else if (const auto* snap = std::get_if<SnapshotAction>(&e.action)) {
-      Snapshot(snap->name);
-    } else {
-      Mark(e, true);
-      container->Destroy();
-    }
-  }
-
-  void Snapshot(const std::string& name) {
-    nlohmann::json shown = nullptr;
-    std::string png;
-    if (container->alive()) {
-      shown = PanelJson(*panel);
-      std::string file = SnapshotFileName(++snapshots_, name);
-      // Under a name of its own until whole, as every file serve writes: a stop never leaves half a picture.
-      std::filesystem::path whole = outDir_ / file, partial = whole;
-      partial += ".partial";
-      std::string error;
-      std::error_code ec;
-      if (hooks_.render && hooks_.render(*panel, scenario_.screen.twipsPerPixel, partial.string(), &error)) {
-        std::filesystem::rename(partial, whole, ec);
-        if (!ec) png = file;
-      }
-      if (png.empty()) std::filesystem::remove(partial, ec);
-    } else {
-      ++snapshots_;
-    }
-    world->trace.Add("snapshot",
-                     {{"name", name}, {"png", png.empty() ? nlohmann::json(nullptr) : nlohmann::json(png)}, {"panel", shown}});
-  }
-
-  std::unique_ptr<sim::SimWorld> world;
-  std::unique_ptr<sim::SimPanelFactory> panel;
-  std::unique_ptr<Container> container;
-  const Scenario& scenario_;
-
- private:
-  std::filesystem::path outDir_;
-  const RunHooks& hooks_;
-  std::size_t snapshots_ = 0;
-};
-
 ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJson, std::filesystem::path outDir,
                            RunHooks hooks)
     : startJson_(std::move(startJson)), hooks_(std::move(hooks)), start_(start),
@@ -289,20 +71,31 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
     if (key.size() >= kShortestHiddenSecret) output_.secrets.push_back(key);
   secretsOnly_.secrets = output_.secrets;
 
-  world_ = std::make_unique<World>(start_, fileArea_, outDir_, hooks_);
-  world_->Start([this](const sim::TraceEvent& e) {
+  stage_ = std::make_unique<Stage>(start_, fileArea_, LoadLanguageTexts(fileArea_, start_.language).texts, outDir_,
+                                   hooks_);
+  stage_->wholePictures = true;
+  sim::Trace& trace = stage_->world().trace;
+  // Lines as `run` writes them: each once it is settled, as a burst of keys is counted up until then.
+  trace.SetSink([this](const sim::TraceEvent& e) {
+    ++settledEvents_;
     nlohmann::ordered_json line = TraceLine(e, output_);
     if (!line.is_null()) lines_.push_back(std::move(line));
   });
+  trace.SetWindow(kTraceWindow);
+  stage_->Start();
+  for (const auto& event : start_.events)
+    stage_->world().clock.ScheduleAt(event.at, [this, &event] { stage_->Perform(event); });
 }
 
-ServeSession::~ServeSession() = default;
+ServeSession::~ServeSession() {
+  if (stage_) stage_->world().trace.SetSink(nullptr);
+}
 
-std::int64_t ServeSession::Now() const { return world_->world->clock.Now(); }
-bool ServeSession::Alive() const { return world_->container->alive(); }
+std::int64_t ServeSession::Now() const { return stage_->world().clock.Now(); }
+bool ServeSession::Alive() const { return stage_->alive(); }
 
 void ServeSession::AdvanceTo(std::int64_t at) {
-  sim::SimClock& clock = world_->world->clock;
+  sim::SimClock& clock = stage_->world().clock;
   if (clean_ && at <= clock.Now()) return;
   at = std::max(at, clock.Now() + 1);
   for (;;) {
@@ -344,21 +137,28 @@ void ServeSession::Perform(const nlohmann::json& event) {
   e.index = recorded_.size();
   recorded_.push_back(std::move(recorded));
   clean_ = false;
-  world_->Perform(e);
+  stage_->Perform(e);
 }
 
 std::vector<nlohmann::ordered_json> ServeSession::TraceLines(std::size_t from) const {
-  if (from >= lines_.size()) return {};
-  return {lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end()};
+  if (from > lines_.size()) return {};
+  std::vector<nlohmann::ordered_json> out(lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end());
+  // The newest event as it stands now: the page asks for it again from TraceSize() on.
+  const sim::Trace& trace = stage_->world().trace;
+  if (trace.size() > settledEvents_ && !trace.events().empty()) {
+    nlohmann::ordered_json line = TraceLine(trace.events().back(), output_);
+    if (!line.is_null()) out.push_back(std::move(line));
+  }
+  return out;
 }
 
-nlohmann::json ServeSession::Panel() { return Alive() ? PanelJson(*world_->panel) : nlohmann::json(nullptr); }
+nlohmann::json ServeSession::Panel() { return Alive() ? PanelJson(stage_->panel()) : nlohmann::json(nullptr); }
 
 nlohmann::ordered_json ServeSession::Variables() const {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const auto& [name, value] : start_.variables) {
     (void)value;
-    auto now = world_->world->variables.Get(name);
+    auto now = stage_->world().variables.Get(name);
     out[name] = now ? CleanJson(sim::ToJson(*now), secretsOnly_) : nlohmann::json(nullptr);
   }
   return out;
@@ -381,7 +181,7 @@ std::string ServeSession::PanelPng(std::string* error) {
   }
   close(fd);
   std::string bytes;
-  if (hooks_.render(*world_->panel, start_.screen.twipsPerPixel, pattern, error)) {
+  if (hooks_.render(stage_->panel(), start_.screen.twipsPerPixel, pattern, error)) {
     std::ifstream in(pattern, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
@@ -434,7 +234,7 @@ nlohmann::ordered_json ServeSession::Recorded() {
 }
 
 nlohmann::ordered_json ServeSession::Desktop() {
-  sim::SimWorld& w = *world_->world;
+  sim::SimWorld& w = stage_->world();
   nlohmann::ordered_json windows = nlohmann::ordered_json::array();
   for (Long handle : w.desktop.ZOrder()) {
     const sim::SimWindow* window = w.desktop.Find(handle);
@@ -456,7 +256,7 @@ nlohmann::ordered_json ServeSession::Desktop() {
 nlohmann::ordered_json ServeSession::Lookup(int machine, int step, int function) const {
   nlohmann::ordered_json out = {{"machine", machine}, {"designation", nullptr}, {"stepKey", nullptr},
                                 {"stepText", nullptr}, {"section", nullptr}, {"definition", nullptr}};
-  auto name = world_->world->variables.Get("parameter<.maschinenbez_" + std::to_string(machine) + ">");
+  auto name = stage_->world().variables.Get("parameter<.maschinenbez_" + std::to_string(machine) + ">");
   nlohmann::json designation = name ? sim::ToJson(*name) : nlohmann::json(nullptr);
   if (!designation.is_string() || designation.get<std::string>().empty()) return out;
   const std::string d = designation.get<std::string>();
@@ -464,7 +264,7 @@ nlohmann::ordered_json ServeSession::Lookup(int machine, int step, int function)
   if (step > 0) {
     const std::string key = "@MaterialChange." + d + "." + std::to_string(step);
     out["stepKey"] = key;
-    const auto& texts = world_->world->texts;
+    const auto& texts = stage_->world().texts;
     if (auto it = texts.find(key); it != texts.end()) out["stepText"] = Clean(it->second, secretsOnly_);
   }
   if (function > 0) {

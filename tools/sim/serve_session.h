@@ -34,8 +34,10 @@ class ServeSession {
 
   std::int64_t Now() const;
   bool Alive() const;
-  // The trace as trace.jsonl writes it, from line `from` on.
+  // The trace as trace.jsonl writes it, from line `from` on; the last line may still change (a burst of keys
+  // counted up) until it is settled.
   std::vector<nlohmann::ordered_json> TraceLines(std::size_t from) const;
+  // The settled lines: where the next TraceLines should start.
   std::size_t TraceSize() const { return lines_.size(); }
   nlohmann::json Panel();
   nlohmann::ordered_json Variables() const;
@@ -65,7 +67,6 @@ class ServeSession {
   float TwipsPerPixel() const { return start_.screen.twipsPerPixel; }
 
  private:
-  class World;
   void AdvanceTo(std::int64_t at);
   void Settle();
 
@@ -77,7 +78,8 @@ class ServeSession {
   std::string fileAreaSaved_;  // the file area as the saved scenario names it, relative to outDir_
   TraceWriteOptions output_;
   TraceWriteOptions secretsOnly_;
-  std::vector<nlohmann::ordered_json> lines_;
+  std::vector<nlohmann::ordered_json> lines_;  // settled
+  std::size_t settledEvents_ = 0;              // of every kind, written or not
   std::vector<nlohmann::ordered_json> recorded_;  // in order, each with its "at"
   // When no code has run since the clock reached its time, an action now comes first at this time in a
   // replay too, and is not run from inside a wait of an earlier one.
@@ -88,7 +90,7 @@ class ServeSession {
   };
   std::optional<Stop> stopped_;
   DefinitionsFile definitions_;
-  std::unique_ptr<World> world_;
+  std::unique_ptr<Stage> stage_;
 };
 
 // The scenario `serve AREA` starts from without --scenario: three machines at 1280 pixels, nothing to do,
