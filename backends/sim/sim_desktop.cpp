@@ -41,6 +41,15 @@ void SimDesktop::Close(Long handle) {
   if (foregroundHolder_ == handle) foregroundHolder_ = 0;
 }
 
+bool SimDesktop::CloseByOperator(const std::string& title, Long keep) {
+  auto it = std::find_if(windows_.begin(), windows_.end(),
+                         [&](const SimWindow& w) { return w.title == title && w.handle != keep; });
+  const bool found = it != windows_.end();
+  trace_.Add("closeWindow", {{"window", title}, {"ok", found}});
+  if (found) Close(it->handle);
+  return found;
+}
+
 Long SimDesktop::FindByTitle(const std::string& title) const {
   for (const auto& w : windows_)
     if (w.title == title) return w.handle;

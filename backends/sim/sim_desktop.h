@@ -36,6 +36,9 @@ class SimDesktop : public WindowSystem {
   // Opens a window on top of the z-order (topmost windows stay above it); returns its handle.
   Long Open(SimWindow window);
   void Close(Long handle);
+  // The operator closes the topmost window of this title other than `keep`: it goes at once, whatever its
+  // program would make of a posted close. Traced; false when there is no such window.
+  bool CloseByOperator(const std::string& title, Long keep = 0);
   // The window becomes active and, unless another holds it, the foreground window.
   void Activate(Long handle) {
     active_ = handle;

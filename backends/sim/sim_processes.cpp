@@ -34,6 +34,7 @@ bool SimProcesses::CreateProcessA(const std::string& commandLine, bool, Long, co
   run.failingWaits = program.failingWaits;
   run.failingWaitsThrow = program.failingWaitsThrow;
   auto openWindow = [this, startup, program, process](const std::string& title) {
+    if (auto r = running_.find(process); r != running_.end() && r->second.ended) return;
     SimWindow w;
     w.title = title;
     w.rect = program.rect;
@@ -73,12 +74,27 @@ bool SimProcesses::Ended(Long processHandle) const {
   auto it = running_.find(processHandle);
   if (it == running_.end()) return true;
   const Running& r = it->second;
+  if (r.ended) return true;
   if (r.endsAfterMs >= 0) return clock_.Now() >= r.startedAt + r.endsAfterMs;
   // A program ends with its last window; one that has yet to open its windows is still starting.
   if (r.windowsExpected == 0 || static_cast<int>(r.windows.size()) < r.windowsExpected) return false;
   for (Long w : r.windows)
     if (desktop_.IsWindow(w)) return false;
   return true;
+}
+
+int SimProcesses::EndProgram(const std::string& token) {
+  std::vector<Long> windows;
+  int ended = 0;
+  for (auto& [handle, r] : running_) {
+    if (ProgramToken(r.commandLine) != token || Ended(handle)) continue;
+    r.ended = true;
+    ++ended;
+    windows.insert(windows.end(), r.windows.begin(), r.windows.end());
+  }
+  trace_.Add("endProgram", {{"program", token}, {"processes", ended}});
+  for (Long w : windows) desktop_.Close(w);
+  return ended;
 }
 
 Long SimProcesses::WaitForSingleObject(Long handle, Long milliseconds) {

@@ -41,6 +41,9 @@ class SimProcesses : public ProcessLauncher {
   int waits() const { return waits_; }
   // Whether the process of this handle has ended by now (unknown handles count as ended).
   bool Ended(Long processHandle) const;
+  // The operator ends every running process of the program with this command-line token: its windows go at
+  // once, the ones it has yet to open never appear. Traced; returns how many processes ended.
+  int EndProgram(const std::string& token);
   struct Started {
     Long process = 0;
     std::string commandLine;
@@ -58,6 +61,7 @@ class SimProcesses : public ProcessLauncher {
     int windowsExpected = 0;
     int failingWaits = 0;
     bool failingWaitsThrow = false;
+    bool ended = false;  // by the operator
   };
   SimClock& clock_;
   Trace& trace_;

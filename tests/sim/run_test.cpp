@@ -9,6 +9,7 @@
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
 #include "tools/sim/runner.h"
+#include "tools/sim/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -264,6 +265,58 @@ TEST(Run, APictureThatCannotBeDrawnIsReportedAndTheRestIsStillWritten) {
   EXPECT_TRUE(snapshots[0]["png"].is_null());
   EXPECT_FALSE(snapshots[0]["panel"].is_null());
   EXPECT_NE(ReadFile(line.out() / "index.html").find("no picture: no font"), std::string::npos);
+}
+
+// The operator closes windows and ends programs while the full procedure runs.
+TEST(Run, TheOperatorClosesWindowsAndEndsProgramsOnTheDesktop) {
+  const std::filesystem::path source = OVRELT_SOURCE_DIR;
+  json doc = json::parse(ReadFile(source / "examples" / "scenarios" / "full-procedure.json"));
+  doc["fileArea"] = (source / "examples" / "line").string();
+  const json added = json::parse(R"([
+      {"at": 6000, "desktop": {"close": "recipe.txt - Notepad"}},
+      {"at": 6000, "desktop": {"close": "DCWINDOW"}},
+      {"at": 6000, "desktop": {"close": "Line overview"}},
+      {"at": 6000, "desktop": {"close": "Nothing here"}},
+      {"at": 15000, "desktop": {"close": "Remote Desktop Connection"}},
+      {"at": 17000, "desktop": {"end": "mstsc.exe"}},
+      {"at": 17000, "desktop": {"end": "mstsc.exe"}},
+      {"at": 24100, "desktop": {"end": "C:\\Line\\GlueControl\\glue.exe"}}])");
+  for (const auto& e : added) doc["events"].push_back(e);
+  TempFolder dir;
+  RunHooks hooks;
+  hooks.keepTrace = true;
+  const RunResult r = RunScenario(ParseScenario(doc.dump(), "s.json", "/"), dir.path() / "out", hooks);
+
+  auto at = [&](const std::string& ev, const std::string& key, const std::string& value) {
+    std::vector<std::int64_t> times;
+    for (const auto& e : r.events)
+      if (e.ev == ev && e.fields.value(key, std::string()) == value) times.push_back(e.t);
+    return times;
+  };
+  using Times = std::vector<std::int64_t>;
+  std::vector<std::string> done;
+  for (const auto& e : r.events)
+    if (e.ev == "closeWindow" || e.ev == "endProgram") {
+      json line = TraceLine(e, r.output);
+      line.erase("ev");
+      done.push_back(e.ev + " " + line.dump());
+    }
+  EXPECT_EQ(done, (std::vector<std::string>{
+                      R"(closeWindow {"ok":true,"t":6000,"window":"recipe.txt - Notepad"})",
+                      R"(closeWindow {"ok":false,"t":6000,"window":"DCWINDOW"})",  // the host's own stays
+                      R"(closeWindow {"ok":true,"t":6000,"window":"Line overview"})",
+                      R"(closeWindow {"ok":false,"t":6000,"window":"Nothing here"})",
+                      R"(closeWindow {"ok":true,"t":15000,"window":"Remote Desktop Connection"})",
+                      R"(endProgram {"processes":1,"program":"mstsc.exe","t":17000})",
+                      R"(endProgram {"processes":0,"program":"mstsc.exe","t":17000})",
+                      R"(endProgram {"processes":1,"program":"C:\\Line\\GlueControl\\glue.exe","t":24100})"}));
+  EXPECT_EQ(at("windowClosed", "window", "recipe.txt - Notepad"), Times{6000}) << "at once, not after its 800 ms";
+  EXPECT_TRUE(at("windowClosed", "window", "DCWINDOW").empty());
+  // Its first window closed, the remote connection went on and opened its second; its end took that one.
+  EXPECT_EQ(at("windowOpened", "window", "m2-terminal - Remote Desktop"), Times{16500});
+  EXPECT_EQ(at("windowClosed", "window", "m2-terminal - Remote Desktop"), Times{17000});
+  // Ended while starting: its window never comes.
+  EXPECT_TRUE(at("windowOpened", "window", "Glue Control 4.2").empty());
 }
 
 }  // namespace

@@ -194,6 +194,14 @@ TEST(Serve, ASessionStartedFromAScenarioWithWaitsAndFailuresReplaysToTheSameTrac
   s.Advance(700);
   s.Event({{"press", "SchrittOkKey"}});
   s.Advance(2000);
+  // On the desktop: the remote connection's first window closed by hand after the login was typed into it,
+  // the program ended once its second window is there, and a window of no program closed.
+  s.Advance(3300);
+  s.Event({{"desktop", {{"close", "Remote Desktop Connection"}}}});
+  s.Advance(2100);
+  json state = s.Event({{"desktop", {{"end", "mstsc.exe"}}}});
+  s.Event({{"desktop", {{"close", "Line overview"}}}});
+  s.Advance(1000);
 
   json recorded = s.Get("/api/scenario");
   ASSERT_TRUE(recorded.is_object());
@@ -202,6 +210,16 @@ TEST(Serve, ASessionStartedFromAScenarioWithWaitsAndFailuresReplaysToTheSameTrac
   auto live = s.Trace();
   EXPECT_FALSE(Of(live, "launch").empty());
   EXPECT_FALSE(Of(live, "report").empty());
+  EXPECT_EQ(Of(live, "closeWindow").size(), 2u);
+  ASSERT_EQ(Of(live, "endProgram").size(), 1u);
+  EXPECT_EQ(Of(live, "endProgram")[0]["processes"], 1);
+  ASSERT_FALSE(Of(live, "keys").empty());
+  EXPECT_GT(Of(live, "keys")[0]["count"], 1) << "a login's keys are one burst, counted";
+  for (const auto& p : state["desktop"]["programs"]) {
+    if (p["program"] == "mstsc.exe") {
+      EXPECT_EQ(p["ended"], true);
+    }
+  }
   EXPECT_EQ(s.Replay(file), live);
 }
 
@@ -340,6 +358,20 @@ TEST(Serve, BadRequestsAreAnsweredAndTheServerGoesOn) {
   for (int i = 0; i < 20; ++i) s.Advance(10);
   other.join();
   EXPECT_EQ(s.Get("/api/state")["now"], 400);
+
+  // Nothing there to close or end: refused with a reason, not recorded.
+  const std::size_t recorded = s.Get("/api/scenario")["events"].size();
+  for (const auto& [event, reason] : std::vector<std::pair<json, std::string>>{
+           {{{"desktop", {{"close", "Nothing here"}}}}, "no window \"Nothing here\" is open"},
+           {{{"desktop", {{"close", "DCWINDOW"}}}}, "the host's window closes only with the host"},
+           {{{"desktop", {{"end", "notepad.exe"}}}}, "no program \"notepad.exe\" is running"},
+           {{{"desktop", json::object()}}, "expected {\"close\": WINDOW TITLE}"}}) {
+    json refused = s.Event(event, 400);
+    EXPECT_NE(refused["error"].get<std::string>().find(reason), std::string::npos) << refused;
+  }
+  EXPECT_EQ(s.Get("/api/scenario")["events"].size(), recorded);
+  EXPECT_TRUE(Of(s.Trace(), "closeWindow").empty());
+  EXPECT_TRUE(Of(s.Trace(), "endProgram").empty());
 }
 
 }  // namespace

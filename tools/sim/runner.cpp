@@ -213,6 +213,13 @@ void Stage::Perform(const ScenarioEvent& e) {
     w.failures.Add(f);
   } else if (const auto* snap = std::get_if<SnapshotAction>(&e.action)) {
     Snapshot(snap->name);
+  } else if (const auto* desktop = std::get_if<DesktopAction>(&e.action)) {
+    Mark(e, {{desktop->end ? "end" : "close", desktop->target}});
+    if (desktop->end)
+      w.processes.EndProgram(desktop->target);
+    else
+      // The host's window goes only with the host, which this world does not end.
+      w.desktop.CloseByOperator(desktop->target, hostWindow_);
   } else {
     Mark(e, true);
     container_->Destroy();

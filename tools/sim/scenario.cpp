@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -16,7 +17,7 @@ namespace {
 // matters (the properties of a `set`), the parser keeps it in a side list.
 using Json = nlohmann::json;
 
-const std::set<std::string> kActions = {"set", "call", "variables", "press", "fail", "snapshot", "destroy"};
+const std::set<std::string> kActions = {"set", "call", "variables", "press", "fail", "snapshot", "desktop", "destroy"};
 // Every operation on a host object, and the loading of a picture and the look-up of a text.
 const std::set<std::string> kFailOps = {"ReadVariable", "WriteVariable", "ResolvePath", "ChangePicture", "ErrMessage",
                                         "CloseMe",      "CreateObject",  "LookupText",  "LoadPicture"};
@@ -307,8 +308,8 @@ class Parser {
     if (action.empty()) {
       for (const auto& [key, value] : j.items())
         if (key != "at" && key != "text" && !kNotes.count(key))
-          Fail(path / key, "unknown action (known: set, call, variables, press, fail, snapshot, destroy)");
-      Fail(path, "no action (one of set, call, variables, press, fail, snapshot, destroy)");
+          Fail(path / key, "unknown action (known: set, call, variables, press, fail, snapshot, desktop, destroy)");
+      Fail(path, "no action (one of set, call, variables, press, fail, snapshot, desktop, destroy)");
     }
     OnlyKeys(j, path,
              action == "call" ? std::set<std::string>{"at", "call", "text"} : std::set<std::string>{"at", action});
@@ -342,6 +343,8 @@ class Parser {
       std::string name = String(v, ap);
       if (name.empty()) Fail(ap, "expected a name for the snapshot, got \"\"");
       e.action = SnapshotAction{name};
+    } else if (action == "desktop") {
+      e.action = ParseDesktopAction(v, ap);
     } else {
       if (!v.is_boolean() || !v.get<bool>()) Fail(ap, "expected true");
       e.action = DestroyAction{};
@@ -376,6 +379,20 @@ class Parser {
       set.properties.push_back({name, raw});
     }
     return set;
+  }
+
+  DesktopAction ParseDesktopAction(const Json& j, const Path& path) const {
+    const std::string what = "{\"close\": WINDOW TITLE} or {\"end\": PROGRAM}";
+    if (!j.is_object()) Expected(path, what, j);
+    OnlyKeys(j, path, {"close", "end"});
+    if (j.contains("close") == j.contains("end")) Fail(path, "expected " + what);
+    DesktopAction d;
+    d.end = j.contains("end");
+    const std::string key = d.end ? "end" : "close";
+    d.target = String(j[key], path / key);
+    if (d.target.empty())
+      Fail(path / key, d.end ? "expected the program's command-line token, got \"\"" : "expected the window's title, got \"\"");
+    return d;
   }
 
   FailAction ParseFail(const Json& j, const Path& path) const {
@@ -426,7 +443,8 @@ class Parser {
 }  // namespace
 
 const char* ActionName(const Action& action) {
-  static const char* const kNames[] = {"set", "call", "variables", "press", "fail", "snapshot", "destroy"};
+  static const char* const kNames[] = {"set", "call", "variables", "press", "fail", "snapshot", "desktop", "destroy"};
+  static_assert(std::size(kNames) == std::variant_size_v<Action>);
   return kNames[action.index()];
 }
 

@@ -58,10 +58,16 @@ struct FailAction {
 struct SnapshotAction {
   std::string name;
 };
+// The operator on the desktop: closes a window (it goes at once; its program may go on) or ends a program
+// (its windows go with it).
+struct DesktopAction {
+  bool end = false;    // false: close a window
+  std::string target;  // the window's title, or the program's command-line token as `programs` names it
+};
 struct DestroyAction {};
 
-using Action =
-    std::variant<SetAction, CallAction, VariablesAction, PressAction, FailAction, SnapshotAction, DestroyAction>;
+using Action = std::variant<SetAction, CallAction, VariablesAction, PressAction, FailAction, SnapshotAction,
+                            DesktopAction, DestroyAction>;
 
 struct ScenarioEvent {
   std::int64_t at = 0;

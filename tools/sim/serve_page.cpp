@@ -122,14 +122,23 @@ function item(list, text, button) {
   if (button) li.appendChild(button);
   list.appendChild(li);
 }
+function desktopButton(label, what, target) {
+  const b = document.createElement('button');
+  b.textContent = label;
+  b.dataset[what] = target;
+  b.onclick = () => act({desktop: {[what]: target}});
+  return b;
+}
 function showDesktop(d) {
   $('windows').textContent = '';
   for (const w of d.windows)
-    item($('windows'), w.title + (w.foreground ? ' (foreground)' : '') + (w.minimized ? ' (minimised)' : ''));
+    item($('windows'), w.title + (w.host ? ' (the host)' : '') + (w.foreground ? ' (foreground)' : '') +
+         (w.minimized ? ' (minimised)' : '') + ' ', w.host ? null : desktopButton('close', 'close', w.title));
   if (!d.windows.length) item($('windows'), 'none');
   $('programs').textContent = '';
   for (const p of d.programs)
-    item($('programs'), (p.startedAt / 1000).toFixed(3) + ' s ' + p.cmdline + (p.ended ? ' (ended)' : ' (running)'));
+    item($('programs'), (p.startedAt / 1000).toFixed(3) + ' s ' + p.cmdline + (p.ended ? ' (ended)' : ' (running) '),
+         p.ended ? null : desktopButton('end', 'end', p.program));
   if (!d.programs.length) item($('programs'), 'none');
 }
 let lookedFor = '';

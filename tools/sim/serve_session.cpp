@@ -134,6 +134,7 @@ void ServeSession::Perform(const nlohmann::json& event) {
                             std::holds_alternative<PressAction>(e.action) ||
                             std::holds_alternative<DestroyAction>(e.action);
   if (needsControl && !Alive()) throw InputError("event: the control is already destroyed");
+  if (const auto* desktop = std::get_if<DesktopAction>(&e.action)) CheckDesktopTarget(*desktop);
   e.index = recorded_.size();
   recorded_.push_back(std::move(recorded));
   clean_ = false;
@@ -233,6 +234,21 @@ nlohmann::ordered_json ServeSession::Recorded() {
   return Masked(doc, secretsOnly_);
 }
 
+// What is only done to nothing is refused rather than recorded: the page offers what is there.
+void ServeSession::CheckDesktopTarget(const DesktopAction& action) {
+  sim::SimWorld& w = stage_->world();
+  if (action.end) {
+    for (const auto& p : w.processes.StartedProcesses())
+      if (sim::ProgramToken(p.commandLine) == action.target && !w.processes.Ended(p.process)) return;
+    throw InputError("event: desktop: end: no program \"" + action.target + "\" is running");
+  }
+  for (Long handle : w.desktop.ZOrder())
+    if (handle != stage_->hostWindow() && w.desktop.TitleOf(handle) == action.target) return;
+  if (w.desktop.TitleOf(stage_->hostWindow()) == action.target)
+    throw InputError("event: desktop: close: the host's window closes only with the host");
+  throw InputError("event: desktop: close: no window \"" + action.target + "\" is open");
+}
+
 nlohmann::ordered_json ServeSession::Desktop() {
   sim::SimWorld& w = stage_->world();
   nlohmann::ordered_json windows = nlohmann::ordered_json::array();
@@ -241,12 +257,14 @@ nlohmann::ordered_json ServeSession::Desktop() {
     if (!window) continue;
     windows.push_back({{"handle", handle},
                        {"title", Clean(window->title, secretsOnly_)},
+                       {"host", handle == stage_->hostWindow()},
                        {"foreground", handle == w.desktop.foreground()},
                        {"minimized", window->minimized}});
   }
   nlohmann::ordered_json programs = nlohmann::ordered_json::array();
   for (const auto& p : w.processes.StartedProcesses())
     programs.push_back({{"process", p.process},
+                        {"program", Clean(sim::ProgramToken(p.commandLine), secretsOnly_)},
                         {"cmdline", Clean(p.commandLine, secretsOnly_)},
                         {"startedAt", p.startedAt},
                         {"ended", w.processes.Ended(p.process)}});

@@ -68,6 +68,7 @@ class ServeSession {
 
  private:
   void AdvanceTo(std::int64_t at);
+  void CheckDesktopTarget(const DesktopAction& action);
   void Settle();
 
   nlohmann::ordered_json startJson_;

@@ -8,7 +8,8 @@ namespace {
 
 const std::set<std::string> kWritten = {"read",          "write",    "report", "closeReport",  "message",     "picture",
                                         "lookupText",    "status",   "launch", "setWindowPos", "postMessage", "keys",
-                                        "changePicture", "snapshot", "tick",   "press",        "hostError"};
+                                        "changePicture", "snapshot", "tick",   "press",        "hostError",
+                                        "closeWindow",   "endProgram"};
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to, bool wholeFolder) {
   if (from.empty()) return;

@@ -488,6 +488,10 @@ class Player {
       World::Current()->AddFailure(op, f.name, testhosts::Failure{f.number, f.description}, f.count);
     } else if (const auto* snap = std::get_if<SnapshotAction>(&e.action)) {
       Snapshot(snap->name);
+    } else if (const auto* desktop = std::get_if<DesktopAction>(&e.action)) {
+      // Not played on real windows: the operator's hand on the desktop is the simulated world's only.
+      Mark(e, {{desktop->end ? "end" : "close", desktop->target}});
+      g_trace.Add("unsupported", {{"action", "desktop"}});
     } else {
       Mark(e, true);
       Destroy();
