@@ -102,6 +102,57 @@ async function oneSecond(page) {
                              from + 1);
 }
 
+// Saves the session from the page, plays the saved scenario with `run` and gives both traces up to its end.
+async function saveAndReplay(page, sim, out, work, name) {
+  await page.$eval('#saveName', (e, name) => { e.value = name; }, name);
+  await page.$eval('#saved', (e) => { e.textContent = ''; });
+  await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('saved').textContent.startsWith('saved '), kWait);
+  const saved = path.join(out, name);
+  const until = JSON.parse(fs.readFileSync(saved, 'utf8')).until;
+  const whole = (await api(page, 'GET', '/api/trace')).lines;
+  const replayDir = path.join(work, 'replay-' + name);
+  const replay = spawnSync(sim, ['run', saved, '--out', replayDir], {encoding: 'utf8'});
+  assert.equal(replay.status, 0, replay.stderr);
+  const replayed = fs.readFileSync(path.join(replayDir, 'trace.jsonl'), 'utf8').trim().split('\n')
+                       .map((l) => JSON.parse(l));
+  return {whole, live: whole.filter((l) => l.t <= until), replayed};
+}
+
+const listed = (page, id) => page.$eval('#' + id, (e) => e.textContent);
+
+// The full procedure's editor open: its program ended and a window of no program closed with the
+// desktop list's buttons, and the session replayed.
+async function desktopButtons(browser, sim, area, work) {
+  const out = path.join(work, 'out-desktop');
+  const scenario = path.join(area, '..', 'scenarios', 'full-procedure.json');
+  const served = await startServe(sim, area, out, ['--scenario', scenario]);
+  try {
+    const page = await browser.newPage();
+    await page.goto(served.url);
+    await page.waitForFunction(() => document.getElementById('trace').children.length > 0, kWait);
+    for (let i = 0; i < 6; ++i) await oneSecond(page);
+    assert.ok((await listed(page, 'windows')).includes('recipe.txt - Notepad'), await listed(page, 'windows'));
+    assert.equal(await page.$$eval('#windows button', (b) => b.length),
+                 await page.$$eval('#windows li', (l) => l.length) - 1, 'every window but the host\'s has a button');
+    await page.click('button[data-end="notepad.exe"]');
+    await page.waitForFunction(() => document.querySelector('#trace li[data-ev="endProgram"]'), kWait);
+    assert.ok(!(await listed(page, 'windows')).includes('Notepad'), 'its window went with it');
+    assert.ok((await listed(page, 'programs')).includes('(ended)'), await listed(page, 'programs'));
+    await page.click('button[data-close="Line overview"]');
+    await page.waitForFunction(() => document.querySelector('#trace li[data-ev="closeWindow"]'), kWait);
+    assert.ok(!(await listed(page, 'windows')).includes('Line overview'));
+    await oneSecond(page);
+    const {live, replayed} = await saveAndReplay(page, sim, out, work, 'desktop.json');
+    assert.ok(live.some((l) => l.ev === 'endProgram' && l.processes === 1), 'the end is in the trace');
+    assert.deepEqual(replayed, live);
+    await page.close();
+  } finally {
+    served.child.kill('SIGINT');
+    await served.exited;
+  }
+}
+
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-page-'));
   const out = path.join(work, 'out');
@@ -165,19 +216,8 @@ async function main() {
     await page.click('#record');
     await page.waitForFunction(() => document.getElementById('recState').textContent === 'recording stopped', kWait);
     await oneSecond(page);
-    await page.$eval('#saveName', (e) => { e.value = 'from-the-page.json'; });
-    await page.click('#save');
-    await page.waitForFunction(() => document.getElementById('saved').textContent.startsWith('saved '), kWait);
-    const saved = path.join(out, 'from-the-page.json');
-    const until = JSON.parse(fs.readFileSync(saved, 'utf8')).until;
-    const whole = (await api(page, 'GET', '/api/trace')).lines;
-    const live = whole.filter((l) => l.t <= until);
+    const {whole, live, replayed} = await saveAndReplay(page, sim, out, work, 'from-the-page.json');
     assert.ok(live.length < whole.length, 'the second after the stop is not in the recording');
-    const replay = spawnSync(sim, ['run', saved, '--out', path.join(work, 'replay')],
-                             {encoding: 'utf8'});
-    assert.equal(replay.status, 0, replay.stderr);
-    const replayed = fs.readFileSync(path.join(work, 'replay', 'trace.jsonl'), 'utf8').trim().split('\n')
-                         .map((l) => JSON.parse(l));
     assert.ok(live.some((l) => l.ev === 'write' && l.name === kAck), 'the live trace has the write');
     assert.deepEqual(replayed, live);
     assert.deepEqual(errors, [], 'no script errors on the page');
@@ -196,8 +236,10 @@ async function main() {
       assert.equal((await other.goto(refused)).status(), 403, refused);
       await other.close();
     }
+
+    await desktopButtons(browser, sim, area, work);
     console.log('serve page: panel yellow with the OK key, acknowledgement listed, recording replayed to the same trace, ' +
-                'texts and definitions shown, 403 without token');
+                'texts and definitions shown, 403 without token, a program ended and a window closed from the desktop list');
   } finally {
     await browser.close();
     child.kill('SIGINT');

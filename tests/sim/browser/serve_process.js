@@ -3,8 +3,8 @@
 const {spawn} = require('node:child_process');
 const readline = require('node:readline');
 
-function startServe(sim, area, out) {
-  const child = spawn(sim, ['serve', area, '--out', out], {stdio: ['ignore', 'pipe', 'pipe']});
+function startServe(sim, area, out, more = []) {
+  const child = spawn(sim, ['serve', area, '--out', out, ...more], {stdio: ['ignore', 'pipe', 'pipe']});
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({code, signal, stderr})));
