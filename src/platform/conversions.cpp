@@ -70,7 +70,12 @@ Long CLng(const Variant& v) { return CLng(CDbl(v)); }
 
 Single CSng(const Variant& v) {
   double d = CDbl(v);
-  if (std::fabs(d) > std::numeric_limits<Single>::max()) RaiseOverflow();
+  // Only what rounds past the largest Single overflows: the text of the largest Single itself
+  // ("3.4028235e+38") lies a little above it and must read back as it.
+  constexpr double kRoundsToInfinity = 0x1.ffffffp127;
+  constexpr double kLargest = std::numeric_limits<Single>::max();
+  if (std::fabs(d) >= kRoundsToInfinity) RaiseOverflow();
+  if (std::fabs(d) > kLargest) return static_cast<Single>(std::copysign(kLargest, d));
   return static_cast<Single>(d);
 }
 

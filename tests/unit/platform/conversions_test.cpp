@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "src/platform/runtime_error.h"
 
 namespace ovrelt {
@@ -47,6 +49,16 @@ TEST(CStr, NumbersBecomeDecimalTextWithoutBlanks) {
   EXPECT_EQ(CStr(true), "True");
   EXPECT_EQ(CStr(Empty{}), "");
   EXPECT_EQ(Str(1000.0), "1000");
+}
+
+TEST(CSng, OverflowsOnlyWhereTheValueRoundsPastTheLargestSingle) {
+  const Single largest = std::numeric_limits<Single>::max();
+  EXPECT_EQ(CSng(Variant(CStr(largest))), largest);
+  EXPECT_EQ(CSng(Variant(CStr(-largest))), -largest);
+  EXPECT_EQ(CSng(0x1.fffffefffffffp127), largest);
+  EXPECT_EQ(ErrorOf([] { CSng(0x1.ffffffp127); }), err::kOverflow);
+  EXPECT_EQ(ErrorOf([] { CSng(-1e39); }), err::kOverflow);
+  EXPECT_EQ(CSng(Variant(std::string("0.1"))), 0.1f);
 }
 
 TEST(CBool, NumbersAndWordsButNothingElse) {
