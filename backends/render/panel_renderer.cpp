@@ -4,9 +4,17 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "backends/render/gif_image.h"
 
@@ -60,11 +68,11 @@ class Painter {
 
   void Picture(const PicturePtr& picture, double x, double y) {
     auto* p = dynamic_cast<const sim::SimPicture*>(picture.get());
-    if (!p || p->argb.empty() || p->width <= 0 || p->height <= 0) return;
+    if (!p || !p->argb || p->argb->empty() || p->width <= 0 || p->height <= 0) return;
     int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, p->width);
     if (stride != p->width * 4) return;
     cairo_surface_t* img = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(p->argb.data())), CAIRO_FORMAT_ARGB32, p->width,
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(p->argb->data())), CAIRO_FORMAT_ARGB32, p->width,
         p->height, stride);
     cairo_set_source_surface(cr_, img, x, y);
     cairo_paint(cr_);
@@ -209,18 +217,81 @@ bool RenderPanelPng(sim::SimPanelFactory& panel, float tpp, const std::string& p
   return true;
 }
 
+namespace {
+
+// What makes a file the same file as when it was decoded.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+// Decoded pictures the cache may hold; beyond it starts afresh. A line's file area has a few dozen small ones.
+constexpr std::size_t kCachedPixels = 8u << 20;
+// Measured texts the cache may hold, in bytes of text; beyond it starts afresh.
+constexpr std::size_t kCachedTextBytes = 4u << 20;
+
+}  // namespace
+
 sim::PictureDecoder GifPictureDecoder() {
-  return [](const std::string& fullName) -> std::optional<sim::SimPicture> {
+  // A step change loads its pictures again, and over a long run their decoding was most of the time spent:
+  // a file that is still the same (device, inode, size, modification and change time) is decoded once.
+  // Only a regular file is looked up, so what the decoder refuses is refused again.
+  struct Cached {
+    FileIdentity identity;
+    int width = 0, height = 0;
+    std::shared_ptr<const std::vector<std::uint32_t>> argb;
+  };
+  struct Cache {
+    std::mutex mutex;
+    std::map<std::string, Cached> pictures;
+    std::size_t pixels = 0;
+  };
+  auto cache = std::make_shared<Cache>();
+  return [cache](const std::string& fullName) -> std::optional<sim::SimPicture> {
+    const std::optional<FileIdentity> before = IdentityOf(fullName);
+    if (before) {
+      std::lock_guard<std::mutex> lock(cache->mutex);
+      auto it = cache->pictures.find(fullName);
+      if (it != cache->pictures.end() && it->second.identity == *before) {
+        sim::SimPicture picture(fullName, it->second.width, it->second.height);
+        picture.argb = it->second.argb;
+        return picture;
+      }
+    }
     std::optional<RgbaImage> image = DecodeGifFile(fullName);
     if (!image) return std::nullopt;
     sim::SimPicture picture(fullName, image->width, image->height);
-    picture.argb = std::move(image->argb);
+    auto argb = std::make_shared<const std::vector<std::uint32_t>>(std::move(image->argb));
+    picture.argb = argb;
+    // Kept only when the file did not change while it was read.
+    if (before && IdentityOf(fullName) == before && argb->size() <= kCachedPixels) {
+      std::lock_guard<std::mutex> lock(cache->mutex);
+      if (cache->pixels + argb->size() > kCachedPixels) {
+        cache->pictures.clear();
+        cache->pixels = 0;
+      }
+      Cached& slot = cache->pictures[fullName];
+      if (slot.argb) cache->pixels -= slot.argb->size();
+      slot = {*before, picture.width, picture.height, argb};
+      cache->pixels += argb->size();
+    }
     return picture;
   };
 }
 
 sim::TextMeasure PangoTextMeasure() {
-  // One layout for all measurements: the font map and context are costly to make.
+  // One layout for all measurements: the font map and context are costly to make. A width once measured is
+  // kept: the step text's fitting measures the same lines again at every step change.
   struct Measurer {
     Measurer() {
       surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -235,17 +306,36 @@ sim::TextMeasure PangoTextMeasure() {
     cairo_surface_t* surface;
     cairo_t* cr;
     PangoLayout* layout;
+    std::mutex mutex;
+    std::map<std::tuple<Single, bool, Single, std::string>, Single> widths;
+    std::size_t textBytes = 0;
   };
   auto m = std::make_shared<Measurer>();
   return [m](const std::string& text, const FontObject& font, Single tpp) -> Single {
     auto& f = const_cast<FontObject&>(font);
-    PangoFontDescription* desc = PanelFont(f.Size(), tpp, f.Bold() == True);
+    const Single size = f.Size();
+    const bool bold = f.Bold() == True;
+    std::lock_guard<std::mutex> lock(m->mutex);
+    // Not a key of an ordered map: a size that is not a number.
+    const bool keep = std::isfinite(size) && std::isfinite(tpp) && text.size() <= kCachedTextBytes;
+    auto key = std::make_tuple(size, bold, tpp, keep ? text : std::string());
+    if (auto it = keep ? m->widths.find(key) : m->widths.end(); it != m->widths.end()) return it->second;
+    PangoFontDescription* desc = PanelFont(size, tpp, bold);
     pango_layout_set_font_description(m->layout, desc);
     pango_layout_set_text(m->layout, text.c_str(), -1);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(m->layout, &w, &h);
     pango_font_description_free(desc);
-    return static_cast<Single>(w) * tpp;
+    const Single width = static_cast<Single>(w) * tpp;
+    if (keep) {
+      if (m->textBytes + text.size() > kCachedTextBytes) {
+        m->widths.clear();
+        m->textBytes = 0;
+      }
+      m->widths.emplace(std::move(key), width);
+      m->textBytes += text.size();
+    }
+    return width;
   };
 }
 

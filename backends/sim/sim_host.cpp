@@ -53,7 +53,14 @@ Variant LineVariables::Read(const std::string& name) {
     failures_.Check("ReadVariable", name);
     auto it = values_.find(name);
     if (it == values_.end()) throw RuntimeError(-2147220991, "Unknown variable '" + name + "'", "VariableServer");
-    if (trace_.recording()) trace_.Add("read", {{"name", name}, {"value", ToJson(it->second)}});
+    if (trace_.recording()) {
+      // Built field by field: the initializer list costs several times as much, six times a tick.
+      nlohmann::json fields(nlohmann::json::value_t::object);
+      auto& object = fields.get_ref<nlohmann::json::object_t&>();
+      object.emplace_hint(object.end(), "name", name);
+      object.emplace_hint(object.end(), "value", ToJson(it->second));
+      trace_.Add("read", std::move(fields));
+    }
     return it->second;
   } catch (const RuntimeError& e) {
     trace_.Add("read", {{"name", name}, {"error", {{"number", e.number}, {"description", e.description}}}});

@@ -23,7 +23,8 @@ class SimPicture : public Picture {
   std::string fullName;
   std::string relativeName;  // as the control asked for it
   Long width, height;
-  std::vector<std::uint32_t> argb;  // premultiplied ARGB32, filled when a decoder is installed
+  // Premultiplied ARGB32, filled when a decoder is installed; shared by every load of the same file.
+  std::shared_ptr<const std::vector<std::uint32_t>> argb;
 };
 
 std::string PictureName(const PicturePtr& p);

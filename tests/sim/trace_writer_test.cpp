@@ -52,6 +52,55 @@ TEST(TraceWriter, WritesOnlyTheListedKindsAndOfKeystrokesOnlyTheirCount) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "trace.jsonl.partial"));
 }
 
+// trace.jsonl's lines are written without building the JSON line: they must stay the bytes of the line
+// dumped, whatever the fields hold.
+TEST(TraceWriter, WrittenLinesAreTheDumpedLinesByteForByte) {
+  TraceWriteOptions options;
+  options.secrets = {"s3cret"};
+  options.fileAreaFull = "/tmp/x/line";
+  options.fileAreaShown = "../line";
+  const std::vector<sim::TraceEvent> events = {
+      {0, "tick", json::object()},
+      {1, "tick", nullptr},
+      {2, "read", {{"name", "Ch1.T_zyk_linie<.mw_handein>"}, {"value", -32768}}},
+      {3, "read", {{"name", "x"}, {"value", 4294967295u}}},
+      {4, "read", {{"name", "x"}, {"value", 0.1f}}},
+      {5, "read", {{"name", "x"}, {"value", 1e300}}},
+      {6, "read", {{"name", "x"}, {"value", nullptr}}},
+      {7, "read", {{"name", "x"}, {"value", false}}},
+      {8, "read", {{"name", "x"}, {"error", {{"number", -2147220991}, {"description", "Unknown 'x'"}}}}},
+      {9, "message", {{"text", "quote \" backslash \\ slash / tab \t cr \r lf \n ff \f bs \b"}}},
+      {10, "message", {{"text", std::string("nul \0 bell \x07 esc \x1b del \x7f unit \x1f", 33)}}},
+      {11, "message", {{"text", "Gr\xc3\xbc\xc3\x9f" "e, \xef\xbb\xbf and \xe2\x82\xac"}}},
+      {12, "message", {{"text", "ill-formed \xc3\x28 and \xff\xfe, cut \xe2\x82"}}},
+      {13, "report", {{"description", "s3cret in /tmp/x/line/Standard/a.gif and /tmp/x/lines/b.gif"}}},
+      {14, "report", {{"description", "/tmp/x/line"}}},
+      {15, "picture", {{"file", "Standard\\OK_1280.gif"}, {"ok", true}, {"path", "/tmp/x/line/Standard/OK_1280.gif"}}},
+      {16, "status", {{"codes", {1, 2, "s3cret"}}, {"nested", {{"z", 1}, {"/tmp/x/line", 2}, {"a", {{"b", nullptr}}}}}}},
+      {17, "write", {{"t", 99}, {"ev", "other"}, {"name", "a"}}},
+      {18, "write", {{"s3cret-key", 1}, {"name", "a"}}},
+      {19, "write", {{"/tmp/x/line/key", 1}}},
+      {20, "write", {{"k\xc3\xa9y", 1}, {"ctl\x01", 2}}},
+      {21, "keys", {{"count", 3}, {"keys", "s3cret"}}},
+      {-5, "press", {{"key", "SchrittOkKey"}}},
+      {22, "textWidth", {{"text", "not written"}}},
+      {23, "snapshot", {{"name", "x"}, {"panel", {{"parts", json::array()}}}, {"png", nullptr}}},
+  };
+  for (const auto& e : events) {
+    std::string direct = "unchanged";
+    AppendTraceLineText(e, options, direct);
+    const nlohmann::ordered_json line = TraceLine(e, options);
+    const std::string dumped =
+        line.is_null() ? "" : line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    EXPECT_EQ(direct, "unchanged" + dumped) << "event at " << e.t;
+    nlohmann::ordered_json fields = line;
+    if (!fields.is_null()) fields.erase("t"), fields.erase("ev");
+    EXPECT_EQ(TraceLineFields(e, options),
+              fields.is_null() || fields.empty() ? "" : fields.dump(-1, ' ', false, json::error_handler_t::replace))
+        << "event at " << e.t;
+  }
+}
+
 TEST(TraceWriter, NoOutputOfARunShowsALoginKeyOfTheDefinitions) {
   TempFolder dir;
   const auto area = dir.path() / "area";

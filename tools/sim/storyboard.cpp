@@ -58,16 +58,19 @@ void StoryboardSections::Event(const sim::TraceEvent& e) {
              CleanJson(e.fields.value("detail", nlohmann::json()), options_)
                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } else {
+    // Reads and ticks are nearly every event of a long run: counted without a look-up.
+    if (e.ev == "read" || e.ev == "tick") {
+      any_ = true;
+      ++(e.ev == "read" ? reads_ : ticks_);
+      return;
+    }
     if (e.ev == "snapshot" || !IsWrittenKind(e.ev)) return;
     any_ = true;
     if (kRoutine.count(e.ev)) {
       ++routine_[e.ev];
       return;
     }
-    nlohmann::ordered_json line = TraceLine(e, options_);
-    line.erase("t");
-    line.erase("ev");
-    if (!line.empty()) detail = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    detail = TraceLineFields(e, options_);
   }
   any_ = true;
   if (listed_.size() == kListedEvents) {
@@ -79,6 +82,9 @@ void StoryboardSections::Event(const sim::TraceEvent& e) {
 }
 
 void StoryboardSections::List() {
+  if (reads_) routine_["read"] += reads_;
+  if (ticks_) routine_["tick"] += ticks_;
+  reads_ = ticks_ = 0;
   out_ << "<ul class=\"events\">\n";
   if (!unlisted_.empty())
     out_ << "<li class=\"routine\">" << HtmlEscape(Counts(unlisted_)) << " before these</li>\n";

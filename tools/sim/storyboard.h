@@ -40,6 +40,7 @@ class StoryboardSections {
   std::deque<std::pair<std::string, std::string>> listed_;  // the newest other events: kind, <li> line
   std::map<std::string, std::size_t> unlisted_;             // the earlier ones by kind
   std::map<std::string, std::size_t> routine_;
+  std::size_t reads_ = 0, ticks_ = 0;  // routine too, the most frequent
   bool any_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/sim/trace_writer.h"
 
+#include <charconv>
 #include <fstream>
 #include <set>
 
@@ -29,6 +30,123 @@ std::string LineText(const nlohmann::ordered_json& line) {
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
 }
 
+// A text Clean would change: it holds a secret or the file area's folder (whole or not: a false alarm only
+// takes the general path).
+bool NeedsCleaning(const std::string& text, const TraceWriteOptions& options) {
+  for (const auto& secret : options.secrets)
+    if (!secret.empty() && text.find(secret) != std::string::npos) return true;
+  return !options.fileAreaFull.empty() && text.find(options.fileAreaFull) != std::string::npos;
+}
+
+// Appends a JSON string as the dump above writes it, for ASCII text; false for any other (the dump's
+// replacement of ill-formed UTF-8 is its own to apply).
+bool AppendAsciiString(const std::string& text, std::string& out) {
+  for (const unsigned char c : text)
+    if (c >= 0x80) return false;
+  out += '"';
+  std::size_t plain = 0;  // the start of the characters not yet appended, which need no escape
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(escape, sizeof escape);
+      }
+    }
+  }
+  out.append(text, plain, std::string::npos);
+  out += '"';
+  return true;
+}
+
+void AppendDump(const nlohmann::json& value, std::string& out) {
+  out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+template <class Number>
+void AppendNumber(Number n, std::string& out) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+  out.append(text, end);
+}
+
+// The line of TraceLine, dumped, without building it: a run writes about 15 of them per virtual second.
+// False, with `out` as it was, where only the general path gives the same bytes (a field named like the
+// leading ones, a key to be cleaned).
+bool AppendLineDirect(const sim::TraceEvent& event, const TraceWriteOptions& options, std::string& out) {
+  if (event.ev == "keys") return false;
+  const std::size_t start = out.size();
+  out += "{\"t\":";
+  AppendNumber(event.t, out);
+  out += ",\"ev\":";
+  if (!AppendAsciiString(event.ev, out)) {
+    out.resize(start);
+    return false;
+  }
+  if (event.fields.is_object()) {
+    for (const auto& [key, value] : event.fields.items()) {
+      if (key == "t" || key == "ev" || NeedsCleaning(key, options)) {
+        out.resize(start);
+        return false;
+      }
+      out += ',';
+      if (!AppendAsciiString(key, out)) AppendDump(nlohmann::json(key), out);
+      out += ':';
+      switch (value.type()) {
+        case nlohmann::json::value_t::string: {
+          const auto& text = value.get_ref<const std::string&>();
+          const bool clean = NeedsCleaning(text, options);
+          const std::string cleaned = clean ? Clean(text, options) : std::string();
+          const std::string& shown = clean ? cleaned : text;
+          if (!AppendAsciiString(shown, out)) AppendDump(nlohmann::json(shown), out);
+          break;
+        }
+        case nlohmann::json::value_t::number_integer:
+          AppendNumber(value.get<std::int64_t>(), out);
+          break;
+        case nlohmann::json::value_t::number_unsigned:
+          AppendNumber(value.get<std::uint64_t>(), out);
+          break;
+        case nlohmann::json::value_t::boolean:
+          out += value.get<bool>() ? "true" : "false";
+          break;
+        case nlohmann::json::value_t::null:
+          out += "null";
+          break;
+        default:
+          AppendDump(CleanJson(value, options), out);
+      }
+    }
+  }
+  out += "}\n";
+  return true;
+}
+
 // Moves a complete temporary file into place.
 bool Replace(const std::filesystem::path& temp, const std::filesystem::path& file, std::string* error) {
   std::error_code ec;
@@ -43,7 +161,10 @@ bool Replace(const std::filesystem::path& temp, const std::filesystem::path& fil
 
 }  // namespace
 
-bool IsWrittenKind(const std::string& ev) { return kWritten.count(ev) != 0; }
+bool IsWrittenKind(const std::string& ev) {
+  // The kinds of nearly every event first: a long run asks for each of them.
+  return ev == "read" || ev == "tick" || kWritten.count(ev) != 0;
+}
 
 std::string Clean(const std::string& text, const TraceWriteOptions& options) {
   std::string out = text;
@@ -82,6 +203,29 @@ nlohmann::ordered_json TraceLine(const sim::TraceEvent& event, const TraceWriteO
     for (const auto& [k, v] : fields.items()) line[k] = v;
   }
   return line;
+}
+
+void AppendTraceLineText(const sim::TraceEvent& event, const TraceWriteOptions& options, std::string& out) {
+  if (!IsWrittenKind(event.ev) || AppendLineDirect(event, options, out)) return;
+  out += LineText(TraceLine(event, options));
+}
+
+std::string TraceLineFields(const sim::TraceEvent& event, const TraceWriteOptions& options) {
+  std::string line;
+  AppendTraceLineText(event, options, line);
+  std::string lead = "{\"t\":";
+  AppendNumber(event.t, lead);
+  lead += ",\"ev\":";
+  // A field named t or ev with another value took the lead's place: only the general path knows.
+  if (line.size() >= lead.size() + 2 && AppendAsciiString(event.ev, lead) && line.compare(0, lead.size(), lead) == 0) {
+    if (line[lead.size()] == '}') return "";
+    return "{" + line.substr(lead.size() + 1, line.size() - lead.size() - 2);
+  }
+  nlohmann::ordered_json fields = TraceLine(event, options);
+  if (fields.is_null()) return "";
+  fields.erase("t");
+  fields.erase("ev");
+  return fields.empty() ? "" : fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool WriteWholeFile(const std::filesystem::path& file, const std::string& content, std::string* error) {
@@ -125,8 +269,9 @@ bool TraceFileWriter::Open(const std::filesystem::path& file, TraceWriteOptions 
 void TraceFileWriter::Write(const sim::TraceEvent& event) {
   // After a failed write (a full disk) the rest is not tried: Commit says what happened.
   if (!out_) return;
-  nlohmann::ordered_json line = TraceLine(event, options_);
-  if (!line.is_null()) out_ << LineText(line);
+  line_.clear();
+  AppendTraceLineText(event, options_, line_);
+  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
 }
 
 bool TraceFileWriter::Commit(std::string* error) {
@@ -148,11 +293,7 @@ bool TraceFileWriter::Commit(std::string* error) {
 bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::TraceEvent>& events,
                     const TraceWriteOptions& options, std::string* error) {
   std::string content;
-  for (const auto& e : events) {
-    nlohmann::ordered_json line = TraceLine(e, options);
-    if (line.is_null()) continue;
-    content += LineText(line);
-  }
+  for (const auto& e : events) AppendTraceLineText(e, options, content);
   return WriteWholeFile(file, content, error);
 }
 

@@ -28,6 +28,12 @@ bool IsWrittenKind(const std::string& ev);
 // The line for one event, or null for an event that is not written. A keys event keeps only its count.
 nlohmann::ordered_json TraceLine(const sim::TraceEvent& event, const TraceWriteOptions& options);
 
+// Appends the line of TraceLine as trace.jsonl has it, newline included; nothing for an event not written.
+void AppendTraceLineText(const sim::TraceEvent& event, const TraceWriteOptions& options, std::string& out);
+
+// The line's fields after t and ev, as dumped ("{...}"); "" when there are none or the event is not written.
+std::string TraceLineFields(const sim::TraceEvent& event, const TraceWriteOptions& options);
+
 // The text as any output may show it: secrets hidden, the file area's folder renamed.
 std::string Clean(const std::string& text, const TraceWriteOptions& options);
 nlohmann::json CleanJson(const nlohmann::json& value, const TraceWriteOptions& options);
@@ -50,6 +56,7 @@ class TraceFileWriter {
   std::filesystem::path file_, temp_;
   TraceWriteOptions options_;
   std::ofstream out_;
+  std::string line_;  // reused: a line costs no allocation once it has grown
 };
 
 // Writes through a temporary file that replaces the old one only when complete. False with a reason.
