@@ -4,10 +4,17 @@
 // reader can be checked against the real one on the same files.
 #include "backends/portable/profile_reader.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -217,6 +224,78 @@ std::optional<std::string> readFile(const std::string& fileName, ProfileFile::St
   return bytes;
 }
 
+// What makes a file the same unchanged file.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// False where the platform does not tell, or for anything but a regular file (then nothing is kept).
+bool identityOf(const std::string& fileName, FileIdentity& out) {
+#ifdef _WIN32
+  (void)fileName;
+  (void)out;
+  return false;
+#else
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  out = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+  return true;
+#endif
+}
+
+// A definitions file is a few kilobytes; larger ones and more files are read afresh each time.
+constexpr std::size_t kCachedFiles = 4;
+constexpr std::uint64_t kCachedFileBytes = 4u << 20;
+
+std::int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+struct ProfileFileCache::Impl {
+  struct Entry {
+    FileIdentity identity;
+    std::shared_ptr<const Text> text;
+  };
+  std::map<std::string, Entry> files;
+  // Changed at least this long before it was read: a later change moves its times past any clock's grain.
+  std::int64_t settledNs = 0;
+};
+
+ProfileFileCache::ProfileFileCache(std::int64_t settledNs) : impl_(std::make_unique<Impl>()) {
+  impl_->settledNs = settledNs;
+}
+ProfileFileCache::~ProfileFileCache() = default;
+
+namespace {
+
+// The file's decoded text, or null when it gives no content.
+std::shared_ptr<const Text> fileText(const std::string& fileName, ProfileFileCache* cache) {
+  FileIdentity before, after;
+  const bool known = cache && identityOf(fileName, before);
+  if (known) {
+    auto& files = cache->impl().files;
+    auto it = files.find(fileName);
+    if (it != files.end() && it->second.identity == before) return it->second.text;
+  }
+  const std::optional<std::string> bytes = readFile(fileName);
+  if (!bytes) return nullptr;
+  auto text = std::make_shared<const Text>(decodeFile(*bytes));
+  if (known && before.size <= kCachedFileBytes && nowNs() - std::max(before.modified, before.changed) >= cache->impl().settledNs &&
+      identityOf(fileName, after) && after == before) {
+    auto& files = cache->impl().files;
+    if (files.size() >= kCachedFiles && !files.count(fileName)) files.clear();
+    files[fileName] = {before, text};
+  }
+  return text;
+}
+
 // The value of `key` in the first section named `section`, untrimmed of quotes; nullopt when the file, the
 // section or the key is missing.
 std::optional<Text> findValue(TextView file, TextView section, TextView key) {
@@ -280,16 +359,16 @@ Text copyValue(TextView value, std::size_t size) {
 
 // The file's value for section/key, or nullopt for a missing file, section or key. An empty key name finds
 // a line "=value" (observed on Wine's reader).
-std::optional<Text> lookUp(std::string_view section, std::string_view key, const std::string& fileName) {
+std::optional<Text> lookUp(std::string_view section, std::string_view key, const std::string& fileName,
+                           ProfileFileCache* cache) {
   // Observed in Wine's reader: the names asked for are trimmed like the names in the file.
   const Text sectionText = decodeUtf8(section);
   const Text keyText = decodeUtf8(key);
   const TextView sectionName = trim(cutAtNul(sectionText));
   const TextView keyName = trim(cutAtNul(keyText));
-  const std::optional<std::string> bytes = readFile(fileName);
-  if (!bytes) return std::nullopt;
-  const Text file = decodeFile(*bytes);
-  return findValue(file, sectionName, keyName);
+  const std::shared_ptr<const Text> file = fileText(fileName, cache);
+  if (!file) return std::nullopt;
+  return findValue(*file, sectionName, keyName);
 }
 
 // Observed in Wine's reader, which parses the text like RtlUnicodeStringToInteger in base 0 (the prefixes are
@@ -376,11 +455,12 @@ std::uint32_t ParseProfileInteger(std::string_view rawValueUtf8) {
 }
 
 std::uint32_t GetPrivateProfileStringA(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                       std::string& out, std::uint32_t size, const std::string& fileName) {
+                                       std::string& out, std::uint32_t size, const std::string& fileName,
+                                       ProfileFileCache* cache) {
   out.clear();
   // Documented and observed on Windows/Wine's reader: a buffer of size 0 receives nothing and gives 0.
   if (size == 0) return 0;
-  std::optional<Text> value = lookUp(section, key, fileName);
+  std::optional<Text> value = lookUp(section, key, fileName, cache);
   Text text;
   if (value) {
     text = copyValue(*value, size);
@@ -399,9 +479,9 @@ std::uint32_t GetPrivateProfileStringA(std::string_view section, std::string_vie
 }
 
 std::uint32_t GetPrivateProfileIntA(std::string_view section, std::string_view key, std::int32_t defaultValue,
-                                    const std::string& fileName) {
+                                    const std::string& fileName, ProfileFileCache* cache) {
   const std::uint32_t fallback = static_cast<std::uint32_t>(defaultValue);
-  const std::optional<Text> value = lookUp(section, key, fileName);
+  const std::optional<Text> value = lookUp(section, key, fileName, cache);
   // Observed on Windows/Wine's reader: a missing or empty value gives the default; anything else is parsed,
   // and text with no leading digit gives 0, not the default.
   if (!value || value->empty()) return fallback;

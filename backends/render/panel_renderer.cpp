@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -235,6 +236,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
 }
 
+// How long before it was read a file must have been changed last to be kept.
+constexpr std::int64_t kSettledNs = 2'000'000'000;
 // Decoded pictures the cache may hold; beyond it starts afresh. A line's file area has a few dozen small ones.
 constexpr std::size_t kCachedPixels = 8u << 20;
 // Measured texts the cache may hold, in bytes of text; beyond it starts afresh.
@@ -273,8 +276,13 @@ sim::PictureDecoder GifPictureDecoder() {
     sim::SimPicture picture(fullName, image->width, image->height);
     auto argb = std::make_shared<const std::vector<std::uint32_t>>(std::move(image->argb));
     picture.argb = argb;
-    // Kept only when the file did not change while it was read.
-    if (before && IdentityOf(fullName) == before && argb->size() <= kCachedPixels) {
+    // Kept only when the file did not change while it was read, nor shortly before: a file system's clock may
+    // be too coarse to tell two quick changes apart, and a change must show at the next load.
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    if (before && now - std::max(before->modified, before->changed) >= kSettledNs &&
+        IdentityOf(fullName) == before && argb->size() <= kCachedPixels) {
       std::lock_guard<std::mutex> lock(cache->mutex);
       if (cache->pixels + argb->size() > kCachedPixels) {
         cache->pictures.clear();

@@ -60,12 +60,12 @@ Long SimProfileReader::GetPrivateProfileStringA(const std::string& section, cons
                                                 const std::string& defaultValue, std::string& out, Long size,
                                                 const std::string& fileName) {
   return static_cast<Long>(portable::GetPrivateProfileStringA(section, key, defaultValue, out,
-                                                              static_cast<std::uint32_t>(size < 0 ? 0 : size), fileName));
+                                                              static_cast<std::uint32_t>(size < 0 ? 0 : size), fileName, &cache_));
 }
 
 std::uint32_t SimProfileReader::GetPrivateProfileIntA(const std::string& section, const std::string& key,
                                                       Long defaultValue, const std::string& fileName) {
-  return portable::GetPrivateProfileIntA(section, key, defaultValue, fileName);
+  return portable::GetPrivateProfileIntA(section, key, defaultValue, fileName, &cache_);
 }
 
 }  // namespace ovrelt::sim

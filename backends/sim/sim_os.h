@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/portable/profile_reader.h"
 #include "backends/sim/sim_clock.h"
 #include "backends/sim/sim_host.h"
 #include "backends/sim/sim_panel.h"
@@ -82,6 +83,10 @@ class SimProfileReader : public ProfileReader {
                                 std::string& out, Long size, const std::string& fileName) override;
   std::uint32_t GetPrivateProfileIntA(const std::string& section, const std::string& key, Long defaultValue,
                                       const std::string& fileName) override;
+
+ private:
+  // A step change reads the definitions file again; a long run would spend much of its time on that.
+  portable::ProfileFileCache cache_;
 };
 
 }  // namespace ovrelt::sim

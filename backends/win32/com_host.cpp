@@ -3,6 +3,8 @@
 #include "backends/win32/com_host.h"
 
 #include <map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "backends/win32/com_support.h"
@@ -132,7 +134,7 @@ class ComVariableServer : public VariableServer {
   ComVariableServer() : object_(kVariableServerProgId, IID_IOvreltVariableServer, false) {}
 
   Variant ReadVariable(const std::string& name) override {
-    Bstr b(name);
+    const Bstr& b = NameOf(name);
     VariantValue value;
     if (auto* typed = object_.typed()) {
       object_.Prepare();
@@ -144,7 +146,7 @@ class ComVariableServer : public VariableServer {
   }
 
   void WriteVariable(const std::string& name, const Variant& value, Integer& result) override {
-    Bstr b(name);
+    const Bstr& b = NameOf(name);
     VariantValue v;
     ToVariant(value, *v.get());
     short scratch = result;
@@ -163,7 +165,19 @@ class ComVariableServer : public VariableServer {
   }
 
  private:
+  // The control reads the same few names every tick: each is made a BSTR once (an [in] BSTR stays the
+  // caller's and unchanged). Bounded, in case a host's designations keep changing.
+  const Bstr& NameOf(const std::string& name) {
+    auto it = names_.find(name);
+    if (it != names_.end()) return it->second;
+    if (names_.size() >= kKeptNames) names_.clear();
+    return names_.emplace(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(name))
+        .first->second;
+  }
+
+  static constexpr std::size_t kKeptNames = 256;
   HostObject<IOvreltVariableServer> object_;
+  std::map<std::string, Bstr, std::less<>> names_;
 };
 
 class ComPathResolver : public PathResolver {

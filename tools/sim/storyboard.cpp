@@ -51,13 +51,7 @@ std::string HtmlEscape(const std::string& text) {
 }
 
 void StoryboardSections::Event(const sim::TraceEvent& e) {
-  std::string detail;
-  if (e.ev == "scenario") {
-    detail = "events[" + std::to_string(e.fields.value("index", 0)) + "] " + e.fields.value("action", std::string()) +
-             " " +
-             CleanJson(e.fields.value("detail", nlohmann::json()), options_)
-                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  } else {
+  if (e.ev != "scenario") {
     // Reads and ticks are nearly every event of a long run: counted without a look-up.
     if (e.ev == "read" || e.ev == "tick") {
       any_ = true;
@@ -70,15 +64,28 @@ void StoryboardSections::Event(const sim::TraceEvent& e) {
       ++routine_[e.ev];
       return;
     }
-    detail = TraceLineFields(e, options_);
   }
   any_ = true;
   if (listed_.size() == kListedEvents) {
-    ++unlisted_[listed_.front().first];
+    ++unlisted_[listed_.front().ev];
     listed_.pop_front();
   }
-  listed_.emplace_back(e.ev, "<li><span class=\"t\">" + Seconds(e.t) + "</span> <b>" + HtmlEscape(e.ev) + "</b> " +
-                                 HtmlEscape(detail) + "</li>\n");
+  // Made a line only when listed: most events of a long section are pushed out by newer ones first.
+  listed_.push_back(e);
+}
+
+std::string StoryboardSections::Line(const sim::TraceEvent& e) const {
+  std::string detail;
+  if (e.ev == "scenario") {
+    detail = "events[" + std::to_string(e.fields.value("index", 0)) + "] " + e.fields.value("action", std::string()) +
+             " " +
+             CleanJson(e.fields.value("detail", nlohmann::json()), options_)
+                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  } else {
+    detail = TraceLineFields(e, options_);
+  }
+  return "<li><span class=\"t\">" + Seconds(e.t) + "</span> <b>" + HtmlEscape(e.ev) + "</b> " + HtmlEscape(detail) +
+         "</li>\n";
 }
 
 void StoryboardSections::List() {
@@ -88,7 +95,7 @@ void StoryboardSections::List() {
   out_ << "<ul class=\"events\">\n";
   if (!unlisted_.empty())
     out_ << "<li class=\"routine\">" << HtmlEscape(Counts(unlisted_)) << " before these</li>\n";
-  for (const auto& entry : listed_) out_ << entry.second;
+  for (const auto& event : listed_) out_ << Line(event);
   if (!routine_.empty()) out_ << "<li class=\"routine\">and " << HtmlEscape(Counts(routine_)) << "</li>\n";
   out_ << "</ul>\n";
   listed_.clear();

@@ -37,7 +37,9 @@ class StoryboardSections {
   std::ostream& out_;
   TraceWriteOptions options_;
   std::size_t number_ = 0;
-  std::deque<std::pair<std::string, std::string>> listed_;  // the newest other events: kind, <li> line
+  std::string Line(const sim::TraceEvent& event) const;
+
+  std::deque<sim::TraceEvent> listed_;  // the newest other events
   std::map<std::string, std::size_t> unlisted_;             // the earlier ones by kind
   std::map<std::string, std::size_t> routine_;
   std::size_t reads_ = 0, ticks_ = 0;  // routine too, the most frequent

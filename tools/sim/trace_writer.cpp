@@ -1,5 +1,6 @@
 #include "tools/sim/trace_writer.h"
 
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <set>
@@ -40,14 +41,25 @@ bool NeedsCleaning(const std::string& text, const TraceWriteOptions& options) {
 
 // Appends a JSON string as the dump above writes it, for ASCII text; false for any other (the dump's
 // replacement of ill-formed UTF-8 is its own to apply).
+// Which bytes a JSON string cannot hold as they are: controls, the quote and the backslash; and the bytes
+// beyond ASCII, which this path leaves to the dump.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (int c = 0; c < 256; ++c) special[static_cast<std::size_t>(c)] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+  return special;
+}();
+
 bool AppendAsciiString(const std::string& text, std::string& out) {
-  for (const unsigned char c : text)
-    if (c >= 0x80) return false;
+  const std::size_t start = out.size();
   out += '"';
   std::size_t plain = 0;  // the start of the characters not yet appended, which need no escape
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (!kSpecial[c]) continue;
+    if (c >= 0x80) {
+      out.resize(start);
+      return false;
+    }
     out.append(text, plain, i - plain);
     plain = i + 1;
     switch (c) {
@@ -109,7 +121,7 @@ bool AppendLineDirect(const sim::TraceEvent& event, const TraceWriteOptions& opt
     return false;
   }
   if (event.fields.is_object()) {
-    for (const auto& [key, value] : event.fields.items()) {
+    for (const auto& [key, value] : event.fields.get_ref<const nlohmann::json::object_t&>()) {
       if (key == "t" || key == "ev" || NeedsCleaning(key, options)) {
         out.resize(start);
         return false;

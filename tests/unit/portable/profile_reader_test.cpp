@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -271,6 +272,49 @@ TEST_F(ProfileFile, ChangeTakesEffectAtNextRead) {
   EXPECT_EQ(GetPrivateProfileIntA("S", "k", -1, file), 22u);
   fs::remove(file);
   EXPECT_EQ(GetPrivateProfileIntA("S", "k", -1, file), 4294967295u);
+}
+
+// A cache keeps a file's text only while it is the same unchanged file: each kind of change is seen.
+TEST_F(ProfileFile, ACacheSeesEveryChangeOfTheFile) {
+  ProfileFileCache cache(0);
+  const std::string file = folder_.write("f.ini", "[S]\nk=1\n");
+  const auto past = fs::last_write_time(file) - std::chrono::hours(1);
+  fs::last_write_time(file, past);
+  std::string out;
+  auto read = [&] {
+    GetPrivateProfileStringA("S", "k", "missing", out, kBuffer, file, &cache);
+    return out;
+  };
+  EXPECT_EQ(read(), "1");
+  EXPECT_EQ(read(), "1");
+  folder_.write("f.ini", "[S]\nk=22\n");  // another size
+  fs::last_write_time(file, past);
+  EXPECT_EQ(read(), "22");
+  folder_.write("f.ini", "[S]\nk=33\n");  // the same size, another time
+  fs::last_write_time(file, past - std::chrono::hours(1));
+  EXPECT_EQ(read(), "33");
+  const std::string other = folder_.write("g.ini", "[S]\nk=44\n");  // another file in its place
+  fs::last_write_time(other, past - std::chrono::hours(1));
+  fs::rename(other, file);
+  EXPECT_EQ(read(), "44");
+  EXPECT_EQ(GetPrivateProfileIntA("S", "k", -1, file, &cache), 44u);
+  fs::remove(file);
+  EXPECT_EQ(read(), "missing");
+}
+
+// A file changed just before it was read is not kept: a rewrite of the same size within the file system's
+// clock grain, with the same modification time, is still seen.
+TEST_F(ProfileFile, ACacheKeepsNoFileChangedJustBeforeItWasRead) {
+  ProfileFileCache cache;
+  const std::string file = folder_.write("f.ini", "[S]\nk=1\n");
+  const auto written = fs::last_write_time(file);
+  std::string out;
+  GetPrivateProfileStringA("S", "k", "missing", out, kBuffer, file, &cache);
+  EXPECT_EQ(out, "1");
+  folder_.write("f.ini", "[S]\nk=2\n");
+  fs::last_write_time(file, written);
+  GetPrivateProfileStringA("S", "k", "missing", out, kBuffer, file, &cache);
+  EXPECT_EQ(out, "2");
 }
 
 TEST_F(ProfileFile, FileOver16MiBIsUnreadable) {

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <vector>
 
+#include "backends/render/gif_writer.h"
 #include "backends/sim/sim_world.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/mglobal.h"
@@ -207,6 +211,25 @@ TEST_F(PanelRender, AnUnwritableFileIsAnErrorNotACrash) {
   EXPECT_FALSE(RenderPanelPng(*panel, 0, png, &error));
 }
 
+// The decoder keeps what it decoded while the file stays the same; a picture replaced during a run, even
+// by one of the same size right after it was loaded, is decoded anew.
+TEST(GifPictureDecoder, AReplacedPictureIsDecodedAnew) {
+  testsupport::TempFolder folder{"ovrelt-decoder"};
+  const std::string path = (folder.path() / "p.gif").string();
+  const sim::PictureDecoder decode = GifPictureDecoder();
+  auto firstPixel = [&](std::uint8_t index) {
+    EXPECT_TRUE(WriteGif(path, 2, 2, std::vector<std::uint8_t>(4, index), {{255, 0, 0}, {0, 0, 255}}, -1));
+    std::optional<sim::SimPicture> picture = decode(path);
+    EXPECT_TRUE(picture && picture->argb && picture->argb->size() == 4u);
+    return picture && picture->argb ? picture->argb->front() : 0u;
+  };
+  const std::uint32_t red = firstPixel(0), blue = firstPixel(1);
+  EXPECT_EQ(red, 0xFFFF0000u);
+  EXPECT_EQ(blue, 0xFF0000FFu);
+  std::filesystem::remove(path);
+  EXPECT_FALSE(decode(path)) << "a picture that is gone is not shown from memory";
+}
+
 TEST(PangoTextMeasure, IsWiderForLongerTextAndLargerFonts) {
   sim::TextMeasure measure = PangoTextMeasure();
   sim::SimFont font;
@@ -217,6 +240,11 @@ TEST(PangoTextMeasure, IsWiderForLongerTextAndLargerFonts) {
   EXPECT_GT(shortText, 0);
   EXPECT_GT(longText, shortText);
   font.size = 11;
+  EXPECT_LT(measure("OK and more words", font, 15), longText);
+  // Widths are kept per text and font: each attribute is part of what was measured.
+  font.size = 22;
+  EXPECT_EQ(measure("OK and more words", font, 15), longText);
+  font.bold = False;
   EXPECT_LT(measure("OK and more words", font, 15), longText);
 }
 

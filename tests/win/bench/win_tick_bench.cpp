@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,24 +96,22 @@ class Floor {
       std::wstring w(n.begin(), n.end());
       names_.push_back(SysAllocString(w.c_str()));
       narrow_.push_back(n);
+      byName_.emplace(n, names_.back());
     }
     return true;
   }
-  // The six reads with what the control's port does around each call: the name made a BSTR from UTF-8
-  // and stale error information cleared.
+  // The six reads with what the control's port does around each call: the name's BSTR, made once, looked
+  // up by the name, and stale error information cleared.
   bool ReadSixAsThePortDoes() {
     bool ok = true;
     for (const std::string& n : narrow_) {
-      const int len = MultiByteToWideChar(CP_UTF8, 0, n.data(), static_cast<int>(n.size()), nullptr, 0);
-      std::wstring w(static_cast<size_t>(len), L'\0');
-      MultiByteToWideChar(CP_UTF8, 0, n.data(), static_cast<int>(n.size()), w.data(), len);
-      BSTR b = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+      const auto it = byName_.find(n);
+      if (it == byName_.end()) return false;
       SetErrorInfo(0, nullptr);
       VARIANT v;
       VariantInit(&v);
-      ok = SUCCEEDED(server_->ReadVariable(b, &v)) && ok;
+      ok = SUCCEEDED(server_->ReadVariable(it->second, &v)) && ok;
       VariantClear(&v);
-      SysFreeString(b);
     }
     return ok;
   }
@@ -135,6 +134,7 @@ class Floor {
   IOvreltVariableServer* server_ = nullptr;
   std::vector<BSTR> names_;
   std::vector<std::string> narrow_;
+  std::map<std::string, BSTR, std::less<>> byName_;  // the port's kept names: the same BSTRs
 };
 
 bool Tick(IDispatch* control) { return SUCCEEDED(Method(control, kWerteLesen, nullptr, 0)); }
