@@ -55,6 +55,7 @@ TEST(TraceWriter, WritesOnlyTheListedKindsAndOfKeystrokesOnlyTheirCount) {
 // trace.jsonl's lines are written without building the JSON line: they must stay the bytes of the line
 // dumped, whatever the fields hold.
 TEST(TraceWriter, WrittenLinesAreTheDumpedLinesByteForByte) {
+  static const char kControls[] = "nul \0 bell \x07 esc \x1b del \x7f unit \x1f";
   TraceWriteOptions options;
   options.secrets = {"s3cret"};
   options.fileAreaFull = "/tmp/x/line";
@@ -70,7 +71,7 @@ TEST(TraceWriter, WrittenLinesAreTheDumpedLinesByteForByte) {
       {7, "read", {{"name", "x"}, {"value", false}}},
       {8, "read", {{"name", "x"}, {"error", {{"number", -2147220991}, {"description", "Unknown 'x'"}}}}},
       {9, "message", {{"text", "quote \" backslash \\ slash / tab \t cr \r lf \n ff \f bs \b"}}},
-      {10, "message", {{"text", std::string("nul \0 bell \x07 esc \x1b del \x7f unit \x1f", 33)}}},
+      {10, "message", {{"text", std::string(kControls, sizeof kControls - 1)}}},
       {11, "message", {{"text", "Gr\xc3\xbc\xc3\x9f" "e, \xef\xbb\xbf and \xe2\x82\xac"}}},
       {12, "message", {{"text", "ill-formed \xc3\x28 and \xff\xfe, cut \xe2\x82"}}},
       {13, "report", {{"description", "s3cret in /tmp/x/line/Standard/a.gif and /tmp/x/lines/b.gif"}}},
