@@ -188,6 +188,15 @@ bool outsideCodePageOnly(const Answer& system, const Answer& ours) {
   return true;
 }
 
+// Wine reads a half character past the end of a UTF-16 file of odd length: the byte beyond the file is
+// whatever its buffer held, so the extra character varies between runs ("?", a letter, or none at all);
+// the portable reader drops the half character. The port meets it too, as it calls the same function.
+bool readPastOddEnd(const std::string& bytes, const Query& q, const Answer& wine, const Answer& ours) {
+  const bool utf16 = bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0;
+  return !q.integer && utf16 && bytes.size() % 2 == 1 && wine.count == ours.count + 1 &&
+         wine.text.size() == ours.text.size() + 1 && wine.text.compare(0, ours.text.size(), ours.text) == 0;
+}
+
 // The differences that are allowed, each with its reason; nothing when the difference is not one of them.
 std::optional<std::string> allowedDifference(const std::string& bytes, const Query& q, const Answer& wine,
                                              const Answer& ours) {
@@ -197,14 +206,7 @@ std::optional<std::string> allowedDifference(const std::string& bytes, const Que
       ours.count == 0) {
     return "all-blank default keeps one blank under Wine";
   }
-  // Wine reads a half character past the end of a UTF-16 file of odd length: the byte beyond the file is
-  // whatever its buffer held, so the extra character varies between runs ("?", a letter, or none at all);
-  // the portable reader drops the half character.
-  const bool utf16 = bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0;
-  if (!q.integer && utf16 && bytes.size() % 2 == 1 && wine.count == ours.count + 1 &&
-      wine.text.size() == ours.text.size() + 1 && wine.text.compare(0, ours.text.size(), ours.text) == 0) {
-    return "odd last byte of a UTF-16 file: Wine reads an undefined character";
-  }
+  if (readPastOddEnd(bytes, q, wine, ours)) return "odd last byte of a UTF-16 file: Wine reads an undefined character";
   if (outsideCodePageOnly(wine, ours)) return "character outside the ANSI code page handed on, not converted";
   return std::nullopt;
 }
@@ -327,7 +329,8 @@ class ProfileParity : public ::testing::Test {
         // The port differs from the bare call only in how it passes a default with trailing blanks.
         if (!q.integer && !q.defaultValue.empty() && q.defaultValue.back() == ' ') {
           const Answer viaPort = port(profiles, q, path);
-          if (!(viaPort == ours) && !outsideCodePageOnly(viaPort, ours)) {
+          if (!(viaPort == ours) && !outsideCodePageOnly(viaPort, ours) &&
+              !readPastOddEnd(file.bytes, q, viaPort, ours)) {
             tally.portDisagreements.push_back(where + "port " + show(viaPort, q.integer) + ", portable " +
                                               show(ours, q.integer));
           }
