@@ -18,9 +18,13 @@
 #include "src/platform/picture_limits.h"
 #include "src/stepdisplay/lade_bild.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/hostile_bytes.h"
 
 namespace ovrelt {
 namespace {
+
+using testsupport::Junk;
+using testsupport::Utf16;
 
 namespace fs = std::filesystem;
 
@@ -38,19 +42,6 @@ std::uint64_t PeakKb() {
 void Write(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Junk(std::size_t n) {
-  std::mt19937 random(12);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(random());
-  return s;
-}
-
-std::string Utf16(const std::string& ascii, bool bom) {
-  std::string out = bom ? std::string("\xFF\xFE", 2) : std::string();
-  for (char c : ascii) out += std::string{c, '\0'};
-  return out;
 }
 
 struct Measured {

@@ -22,6 +22,7 @@
 #include "backends/portable/profile_reader.h"
 #include "backends/win32/com_support.h"
 #include "backends/win32/win_picture.h"
+#include "tests/support/hostile_bytes.h"
 #include "backends/win32/win_platform.h"
 #include "src/external/profile_readers.h"
 #include "src/platform/module.h"
@@ -31,6 +32,9 @@
 
 namespace ovrelt::win::test {
 namespace {
+
+using testsupport::Junk;
+using testsupport::Utf16;
 
 constexpr const char* kDefinitions = "MaterialChange\\MaterialChange.dat";
 constexpr const char* kPicture = "Standard\\Bild.gif";
@@ -304,19 +308,6 @@ void Row(const std::string& file, std::size_t bytes, const ChildResult& r, const
 // ---- the files ----
 
 const std::string kGood = "[M1_Function_1]\r\nProgram=notepad.exe\r\nPosLeft=100\r\n";
-
-std::string Junk(std::size_t n) {
-  std::mt19937 random(12);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(random());
-  return s;
-}
-
-std::string Utf16(const std::string& ascii, bool bom) {
-  std::string out = bom ? std::string("\xFF\xFE", 2) : std::string();
-  for (const char c : ascii) out += std::string{c, '\0'};
-  return out;
-}
 
 void Put16(std::string& s, unsigned v) {
   s += static_cast<char>(v & 0xFF);
