@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include "tools/sim/trace_writer.h"
+
 namespace ovrelt::simtool {
 namespace {
 
@@ -205,11 +207,9 @@ bool StoryboardFileWriter::Commit(const std::string& title, const RunResult& res
     RemoveTemporaries();
     return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(pageFile_, file_, ec);
-  if (ec && error) *error = "cannot write " + file_.string() + ": " + ec.message();
+  const bool replaced = Replace(pageFile_, file_, error);
   RemoveTemporaries();
-  return !ec;
+  return replaced;
 }
 
 }  // namespace ovrelt::simtool

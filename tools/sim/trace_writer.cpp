@@ -159,7 +159,8 @@ bool AppendLineDirect(const sim::TraceEvent& event, const TraceWriteOptions& opt
   return true;
 }
 
-// Moves a complete temporary file into place.
+}  // namespace
+
 bool Replace(const std::filesystem::path& temp, const std::filesystem::path& file, std::string* error) {
   std::error_code ec;
   std::filesystem::rename(temp, file, ec);
@@ -170,8 +171,6 @@ bool Replace(const std::filesystem::path& temp, const std::filesystem::path& fil
   }
   return true;
 }
-
-}  // namespace
 
 bool IsWrittenKind(const std::string& ev) {
   // The kinds of nearly every event first: a long run asks for each of them.

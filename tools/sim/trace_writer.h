@@ -38,6 +38,9 @@ std::string TraceLineFields(const sim::TraceEvent& event, const TraceWriteOption
 std::string Clean(const std::string& text, const TraceWriteOptions& options);
 nlohmann::json CleanJson(const nlohmann::json& value, const TraceWriteOptions& options);
 
+// Moves a complete temporary file into place; on failure says why and removes the temporary file.
+bool Replace(const std::filesystem::path& temp, const std::filesystem::path& file, std::string* error);
+
 // trace.jsonl written line by line as the events come, to FILE.partial, which replaces FILE at Commit; a
 // writer that is not committed (a failed run) leaves nothing behind.
 class TraceFileWriter {
