@@ -55,6 +55,31 @@ PangoFontDescription* PanelFont(double points, float twipsPerPixel, bool bold) {
   return desc;
 }
 
+// A text line's text laid out as the painter draws it, and where it starts inside the line.
+struct LineLayout {
+  LineLayout(cairo_t* cr, const sim::SimTextLine& line, float tpp) : layout(pango_cairo_create_layout(cr)) {
+    PangoFontDescription* desc = PanelFont(PointsOf(line), tpp, line.font.bold == True);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, line.text.c_str(), -1);
+    pango_layout_get_pixel_size(layout, &width, &height);
+    const double w = std::round(line.width / tpp);
+    // Alignments 1 and 4 are right, 2 and 5 centred, the others left (3 to 5 are the mirrored ones).
+    const int a = line.alignment;
+    offset = kTextMargin;
+    if (a == 1 || a == 4) offset = w - width - kTextMargin;
+    if (a == 2 || a == 5) offset = (w - width) / 2;
+  }
+  ~LineLayout() { g_object_unref(layout); }
+  LineLayout(const LineLayout&) = delete;
+  LineLayout& operator=(const LineLayout&) = delete;
+
+  static constexpr double kTextMargin = 2;  // pixels between the line's edge and its text
+  PangoLayout* layout;
+  int width = 0, height = 0;
+  double offset = 0;
+};
+
 class Painter {
  public:
   Painter(cairo_t* cr, float tpp) : cr_(cr), tpp_(tpp) {}
@@ -84,26 +109,14 @@ class Painter {
     double w = Px(line.width), h = Px(line.height);
     Fill(x, y, w, h, line.backColor);
     if (line.text.empty()) return;
-    PangoLayout* layout = pango_cairo_create_layout(cr_);
-    PangoFontDescription* desc = PanelFont(PointsOf(line), tpp_, line.font.bold == True);
-    pango_layout_set_font_description(layout, desc);
-    pango_layout_set_text(layout, line.text.c_str(), -1);
-    int tw = 0, th = 0;
-    pango_layout_get_pixel_size(layout, &tw, &th);
+    LineLayout text(cr_, line, tpp_);
     cairo_save(cr_);
     cairo_rectangle(cr_, x, y, w, h);
     cairo_clip(cr_);
     cairo_set_source_rgb(cr_, 0, 0, 0);
-    // Alignments 1 and 4 are right, 2 and 5 centred, the others left (3 to 5 are the mirrored ones).
-    double tx = x + 2;
-    int a = line.alignment;
-    if (a == 1 || a == 4) tx = x + w - tw - 2;
-    if (a == 2 || a == 5) tx = x + (w - tw) / 2;
-    cairo_move_to(cr_, tx, y + (h - th) / 2);
-    pango_cairo_show_layout(cr_, layout);
+    cairo_move_to(cr_, x + text.offset, y + (h - text.height) / 2);
+    pango_cairo_show_layout(cr_, text.layout);
     cairo_restore(cr_);
-    pango_font_description_free(desc);
-    g_object_unref(layout);
   }
 
   void Key(const sim::SimKeyButton& key) {
@@ -173,11 +186,10 @@ PanelSize PanelPixelSize(sim::SimPanelFactory& panel, float tpp) {
   return PanelSize{static_cast<int>(std::round(right / tpp)) + 6, static_cast<int>(std::round(bottom / tpp))};
 }
 
-bool RenderPanelPng(sim::SimPanelFactory& panel, float tpp, const std::string& pngPath, std::string* error) {
-  if (tpp <= 0) {
-    if (error) *error = "twips per pixel must be positive";
-    return false;
-  }
+namespace {
+
+// The panel drawn on a new surface; the caller destroys it.
+cairo_surface_t* DrawPanel(sim::SimPanelFactory& panel, float tpp) {
   PanelSize size = PanelPixelSize(panel, tpp);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.width), std::max(1, size.height));
   cairo_t* cr = cairo_create(surface);
@@ -209,6 +221,22 @@ bool RenderPanelPng(sim::SimPanelFactory& panel, float tpp, const std::string& p
   }
 
   cairo_destroy(cr);
+  return surface;
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+bool RenderPanelPng(sim::SimPanelFactory& panel, float tpp, const std::string& pngPath, std::string* error) {
+  if (tpp <= 0) {
+    if (error) *error = "twips per pixel must be positive";
+    return false;
+  }
+  cairo_surface_t* surface = DrawPanel(panel, tpp);
   cairo_status_t status = cairo_surface_write_to_png(surface, pngPath.c_str());
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
@@ -216,6 +244,44 @@ bool RenderPanelPng(sim::SimPanelFactory& panel, float tpp, const std::string& p
     return false;
   }
   return true;
+}
+
+bool RenderPanelPngData(sim::SimPanelFactory& panel, float tpp, std::string* png, std::string* error) {
+  if (tpp <= 0) {
+    if (error) *error = "twips per pixel must be positive";
+    return false;
+  }
+  png->clear();
+  cairo_surface_t* surface = DrawPanel(panel, tpp);
+  cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendPng, png);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = std::string("cannot encode the panel as PNG: ") + cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+LineCut TextLineCut(const sim::SimTextLine& line, float tpp) {
+  LineCut cut;
+  cut.shownBytes = line.text.size();
+  if (line.text.empty() || tpp <= 0) return cut;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  {
+    LineLayout text(cr, line, tpp);
+    const double w = std::round(line.width / tpp);
+    if (text.offset < 0 || text.offset + text.width > w) {
+      cut.cut = true;
+      // The character under the clip's right edge is the first one that does not show whole.
+      int index = 0, trailing = 0;
+      pango_layout_xy_to_index(text.layout, static_cast<int>((w - text.offset) * PANGO_SCALE), 0, &index, &trailing);
+      cut.shownBytes = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, index)), line.text.size());
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return cut;
 }
 
 namespace {

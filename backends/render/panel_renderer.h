@@ -1,6 +1,7 @@
 #pragma once
 // Implements no port: draws the simulated panel as a person sees it, and gives the simulated world a
 // real GIF decoder and a real font metric so that text breaks where it is drawn.
+#include <cstddef>
 #include <string>
 
 #include "backends/sim/sim_os.h"
@@ -14,6 +15,17 @@ inline constexpr const char* kPanelFontFamilies = "Lucida Sans Unicode, DejaVu S
 // The panel at its pixel size (twips / twips per pixel), drawn in the parts' creation order.
 bool RenderPanelPng(sim::SimPanelFactory& panel, float twipsPerPixel, const std::string& pngPath,
                     std::string* error = nullptr);
+
+// The same picture as PNG bytes in `png`, for a writer that puts files in place whole.
+bool RenderPanelPngData(sim::SimPanelFactory& panel, float twipsPerPixel, std::string* png,
+                        std::string* error = nullptr);
+
+// Whether the painter's clip cuts a text line's text, and how many bytes of it show before the cut.
+struct LineCut {
+  bool cut = false;
+  std::size_t shownBytes = 0;  // the whole text when it is not cut
+};
+LineCut TextLineCut(const sim::SimTextLine& line, float twipsPerPixel);
 
 // Pixel size of the drawn panel: the parts' extent, as the container sizes the control.
 struct PanelSize {

@@ -22,7 +22,6 @@ namespace {
 
 const char* const kDefinitions = "MaterialChange/MaterialChange.dat";
 const char* const kModuleName = "OvreltSchrittleiste";
-const char* const kCountVariable = "parameter<.maschinenanzahl>";
 const Integer kResolutions[] = {800, 1024, 1280};
 
 const std::vector<std::string> kKnownKeys = {
@@ -54,25 +53,6 @@ std::string Slashed(std::string name) {
   return name;
 }
 
-std::optional<long long> DecimalNumber(const std::string& text) {
-  std::size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
-  if (i == text.size() || text.size() - i > 12) return std::nullopt;
-  for (std::size_t k = i; k < text.size(); ++k)
-    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return std::nullopt;
-  return std::stoll(text);
-}
-
-// The designation of the machine of a section named <designation>_Function_<number>; nullopt for any other name.
-std::optional<std::string> SectionDesignation(const std::string& section) {
-  const std::string marker = "_FUNCTION_";
-  std::string upper = Upper(section);
-  std::size_t at = upper.rfind(marker);
-  if (at == std::string::npos) return std::nullopt;
-  std::optional<long long> n = DecimalNumber(section.substr(at + marker.size()));
-  if (!n || *n < -32768 || *n > 32767 || section[at + marker.size()] == '+') return std::nullopt;
-  return section.substr(0, at);
-}
-
 struct NeededPicture {
   std::string name;  // as the control asks for it
   std::string why;
@@ -99,20 +79,7 @@ class Checker {
   // What the control will know of the line: its designations, its steps, its screen width.
   void ReadScenario() {
     std::map<std::string, Variant> initial(scenario_->variables.begin(), scenario_->variables.end());
-    Integer count = 0;
-    try {
-      if (initial.count(kCountVariable)) count = CInt(initial[kCountVariable]);
-    } catch (const RuntimeError&) {
-    }
-    for (long n = 1; n <= std::min<long>(count, 5); ++n) {
-      auto it = initial.find("parameter<.maschinenbez_" + std::to_string(n) + ">");
-      std::string d;
-      try {
-        if (it != initial.end()) d = CStr(it->second);
-      } catch (const RuntimeError&) {
-      }
-      designations_[n] = d;
-    }
+    designations_ = ScenarioDesignations(*scenario_);
     if (initial.count(kVarAufloesung)) {
       try {
         Integer width = CInt(initial[kVarAufloesung]);
@@ -166,7 +133,8 @@ class Checker {
 
   void CheckSection(const DefinitionSection& section) {
     const std::string where = "[" + section.name + "]";
-    std::optional<std::string> designation = SectionDesignation(section.name);
+    std::optional<std::string> designation;
+    if (auto name = ParseFunctionSectionName(section.name)) designation = name->designation;
     if (!designation) {
       Add(kDefinitions, section.line,
           "section " + where + " is not named <designation>_Function_<number>: the control never reads it");
@@ -361,6 +329,30 @@ class Checker {
 };
 
 }  // namespace
+
+std::map<long, std::string> ScenarioDesignations(const Scenario& scenario) {
+  std::map<std::string, Variant> initial(scenario.variables.begin(), scenario.variables.end());
+  std::map<long, std::string> designations;
+  Integer count = 0;
+  try {
+    if (initial.count(kCountVariable)) count = CInt(initial[kCountVariable]);
+  } catch (const RuntimeError&) {
+  }
+  for (long n = 1; n <= std::min<long>(count, kMachines); ++n) {
+    auto it = initial.find(MachineDesignationVariable(n));
+    std::string d;
+    try {
+      if (it != initial.end()) d = CStr(it->second);
+    } catch (const RuntimeError&) {
+    }
+    designations[n] = d;
+  }
+  return designations;
+}
+
+std::string MachineDesignationVariable(long machine) {
+  return "parameter<.maschinenbez_" + std::to_string(machine) + ">";
+}
 
 std::string Printable(const std::string& text) {
   std::string out;

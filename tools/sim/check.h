@@ -6,6 +6,7 @@
 // language text of every step the scenario visits, in the scenario's language. Texts given in the
 // scenario itself do not count: the file area has to carry them.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ std::string Printable(const std::string& text);
 
 // "file:line: message", or "file: message" without a line, Printable.
 std::string FormatProblem(const Problem& problem);
+
+// The line parameters a scenario gives the control: the machine count and each machine's designation.
+inline constexpr const char* kCountVariable = "parameter<.maschinenanzahl>";
+inline constexpr long kMachines = 5;  // a line has at most five machines
+std::string MachineDesignationVariable(long machine);
+// The designations the control reads at creation, by machine number (1 to the count, at most five).
+std::map<long, std::string> ScenarioDesignations(const Scenario& scenario);
 
 std::vector<Problem> CheckFileArea(const std::filesystem::path& fileArea, const Scenario* scenario);
 

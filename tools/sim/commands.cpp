@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "tools/sim/check.h"
 #include "tools/sim/scenario.h"
@@ -112,6 +113,40 @@ int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, s
   }
   out << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
   return kExitProblems;
+}
+
+int AtlasCommand(const AtlasOptions& options, std::ostream& out, std::ostream& err) {
+  Atlas atlas;
+  try {
+    atlas = MakeAtlas(options);
+  } catch (const InputError& e) {
+    err << Printable(e.what()) << "\n";
+    return kExitBadInput;
+  } catch (const OutputError& e) {
+    err << "schrittleiste-sim: " << Printable(e.what()) << "\n";
+    return kExitProblems;
+  } catch (const std::bad_alloc&) {
+    err << "schrittleiste-sim: out of memory: the atlas was stopped\n";
+    return kExitProblems;
+  }
+  // A picture missing at one width flags every panel there: its line is printed once.
+  std::set<std::string> printed;
+  auto print = [&](const AtlasFlag& f) {
+    const std::string line = FormatFlag(f);
+    if (printed.insert(line).second) out << line << "\n";
+  };
+  for (const auto& c : atlas.cells)
+    for (const auto& f : c.flags) print(f);
+  for (const auto& r : atlas.resolutionFlags)
+    for (const auto& f : r) print(f);
+  for (const auto& c : atlas.cells)
+    if (!c.error.empty()) err << "schrittleiste-sim: " << Printable(c.error) << "\n";
+
+  std::size_t flagged = 0;
+  for (const auto& c : atlas.cells) flagged += c.flags.empty() ? 0 : 1;
+  out << Printable(options.outDir.string()) << "/index.html: " << atlas.cells.size() << " panels, " << flagged
+      << " flagged, " << atlas.flagCount() << (atlas.flagCount() == 1 ? " flag" : " flags") << "\n";
+  return atlas.flagCount() || atlas.writeFailures ? kExitProblems : kExitOk;
 }
 
 }  // namespace ovrelt::simtool

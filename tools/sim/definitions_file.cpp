@@ -13,6 +13,25 @@ bool SameName(const std::string& a, const std::string& b) {
          });
 }
 
+std::optional<long long> DecimalNumber(const std::string& text) {
+  std::size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+  if (i == text.size() || text.size() - i > 12) return std::nullopt;
+  for (std::size_t k = i; k < text.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return std::nullopt;
+  return std::stoll(text);
+}
+
+std::optional<FunctionSectionName> ParseFunctionSectionName(const std::string& section) {
+  const std::string marker = "_FUNCTION_";
+  std::string upper = section;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::size_t at = upper.rfind(marker);
+  if (at == std::string::npos) return std::nullopt;
+  std::optional<long long> n = DecimalNumber(section.substr(at + marker.size()));
+  if (!n || *n < -32768 || *n > 32767 || section[at + marker.size()] == '+') return std::nullopt;
+  return FunctionSectionName{section.substr(0, at), static_cast<int>(*n)};
+}
+
 const DefinitionEntry* DefinitionSection::Find(const std::string& key) const {
   for (const auto& e : entries)
     if (SameName(e.key, key)) return &e;

@@ -3,6 +3,7 @@
 // lines, "[name]" headers, key=value entries trimmed around "=", a value in matching quotes loses them; where
 // names repeat (case-insensitively) only the first section or key is read.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,17 @@ struct DefinitionsFile {
 DefinitionsFile ReadDefinitions(const std::filesystem::path& file);
 
 bool SameName(const std::string& a, const std::string& b);
+
+// A decimal number of at most 12 digits with an optional sign, as the file's integers are written.
+std::optional<long long> DecimalNumber(const std::string& text);
+
+// A section the control reads is named <designation>_Function_<number>, the number a 16-bit one.
+struct FunctionSectionName {
+  std::string designation;
+  int number = 0;
+};
+// nullopt for a section of any other name.
+std::optional<FunctionSectionName> ParseFunctionSectionName(const std::string& section);
 
 // Every "LoginKey" value of the file: secrets that no output may show.
 std::vector<std::string> LoginKeys(const DefinitionsFile& file);

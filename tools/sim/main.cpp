@@ -42,6 +42,31 @@ class Progress {
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 
+// A bar of the panels drawn so far on a terminal, redrawn in place.
+class AtlasProgress {
+ public:
+  AtlasProgress() : enabled_(isatty(fileno(stderr)) != 0) {}
+  void Show(std::size_t done, std::size_t total) {
+    if (!enabled_ || total == 0) return;
+    // Cleared at the end, before the flags are printed.
+    if (done >= total) return Done();
+    constexpr std::size_t kWidth = 40;
+    const std::size_t filled = done * kWidth / total;
+    std::fprintf(stderr, "\r  [%s%s] %zu of %zu panels", std::string(filled, '#').c_str(),
+                 std::string(kWidth - filled, ' ').c_str(), done, total);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+  void Done() {
+    if (drawn_) std::fprintf(stderr, "\r\033[K");
+    drawn_ = false;
+  }
+
+ private:
+  bool enabled_;
+  bool drawn_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,9 +114,39 @@ int main(int argc, char** argv) {
       "request needs the token of this start. Save writes what was done as a scenario in the output folder;\n"
       "schrittleiste-sim run plays it back to the same trace.");
 
+  simtool::AtlasOptions atlasOptions;
+  std::string atlasArea, atlasOut;
+  CLI::App* atlas =
+      app.add_subcommand("atlas", "every step's panel in every language at every screen width, what does not fit flagged");
+  atlas->add_option("AREA", atlasArea, "the file area's folder")->required();
+  atlas->add_option("--scenario", atlasOptions.scenarioFile,
+                    "a scenario whose line parameters (machines, designations, screen) the panels start from");
+  atlas->add_option("--languages", atlasOptions.languages, "the languages, as Texts/<language>.json names them "
+                                                           "(default: every file there)")
+      ->delimiter(',');
+  atlas->add_option("--resolutions", atlasOptions.resolutions, "screen widths from 800 to 1280 (default: 800,1024,1280)")
+      ->delimiter(',');
+  atlas->add_option("--machines", atlasOptions.machines,
+                    "the designations of machines 1 to 5 (default: the scenario's, else those the text keys name)")
+      ->delimiter(',');
+  atlas->add_option("--out", atlasOut, "output folder")->required();
+  atlas->add_option("--jobs", atlasOptions.jobs, "panels drawn at once (default: one per core)")
+      ->check(CLI::Range(1, 1024));
+  atlas->footer(
+      "For each step of each machine (the keys @MaterialChange.<designation>.<step> of any language file),\n"
+      "each language and each width, draws the panel as the control shows it with that step active, the\n"
+      "hand symbol shown, the OK key offered and, where the definitions file has a function for the\n"
+      "machine (its first section), the function key. Writes DIR/panels/<machine>/<step>-<language>-<width>.png\n"
+      "and DIR/index.html, one table of them with the flags beside each: a step text that needs more than\n"
+      "the two lines (and where the panel cuts it), a text missing in one language but present in another,\n"
+      "a text that is its own key, a picture check finds missing or unreadable, an error the control\n"
+      "reports. Prints each distinct flag once and a summary line. Exit 0 when nothing is flagged, 1 when\n"
+      "something is (or a picture could not be written), 2 for bad arguments or bad input (then nothing is\n"
+      "written).");
+
   if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "run") != 0 && std::strcmp(argv[1], "check") != 0 &&
-      std::strcmp(argv[1], "serve") != 0) {
-    std::cerr << "schrittleiste-sim: unknown command '" << argv[1] << "' (run, check or serve; see --help)\n";
+      std::strcmp(argv[1], "serve") != 0 && std::strcmp(argv[1], "atlas") != 0) {
+    std::cerr << "schrittleiste-sim: unknown command '" << argv[1] << "' (run, check, serve or atlas; see --help)\n";
     return simtool::kExitBadInput;
   }
   try {
@@ -104,6 +159,15 @@ int main(int argc, char** argv) {
 
   try {
     if (*check) return simtool::CheckCommand(fileArea, checkScenario, std::cout, std::cerr);
+    if (*atlas) {
+      AtlasProgress bar;
+      atlasOptions.fileArea = atlasArea;
+      atlasOptions.outDir = atlasOut;
+      atlasOptions.progress = [&bar](std::size_t done, std::size_t total) { bar.Show(done, total); };
+      const int exit = simtool::AtlasCommand(atlasOptions, std::cout, std::cerr);
+      bar.Done();
+      return exit;
+    }
     Progress progress;
     simtool::RunHooks hooks;
     hooks.render = [](sim::SimPanelFactory& panel, float twipsPerPixel, const std::string& png, std::string* error) {

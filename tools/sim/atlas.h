@@ -1,0 +1,76 @@
+#pragma once
+// The line's atlas: every step the language files name, in every language, at every screen width, drawn
+// by a simulated control with that step active and its keys offered, with what does not fit flagged.
+// Each panel has a world and a control of its own; panels are drawn in parallel, one world per thread.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "src/platform/vb_types.h"
+#include "tools/sim/scenario.h"
+
+namespace ovrelt::simtool {
+
+struct AtlasOptions {
+  std::filesystem::path fileArea;
+  std::string scenarioFile;                // "": no scenario
+  std::vector<std::string> languages;      // empty: every Texts/<language>.json
+  std::vector<long> resolutions;           // empty: 800, 1024 and 1280
+  std::vector<std::string> machines;       // empty: the scenario's, else the designations the texts name
+  std::filesystem::path outDir;
+  unsigned jobs = 0;                       // 0: one thread per core
+  // Called on the calling thread, about ten times a second and once at the end.
+  std::function<void(std::size_t done, std::size_t total)> progress;
+};
+
+// What a person preparing the line should look at. `file` is relative to the file area ('/'-separated).
+struct AtlasFlag {
+  std::string kind;  // "overflow", "missing-text", "key-only", "picture", "report"
+  std::string file;
+  std::string key;  // the text key, or what the picture is for
+  std::string message;  // without file and key
+};
+
+// "file: key: message" (a picture's without the key), safe for a terminal.
+std::string FormatFlag(const AtlasFlag& flag);
+
+struct AtlasStep {
+  long machine = 0;  // 1 to 5
+  std::string designation;
+  int step = 0;
+  int function = 0;  // the function the function key offers, 0: none
+  std::string key;   // "@MaterialChange.<designation>.<step>"
+};
+
+struct AtlasCell {
+  std::string png;  // relative to the output folder; "" when none was written
+  std::string error;
+  std::vector<AtlasFlag> flags;
+};
+
+struct Atlas {
+  std::vector<AtlasStep> steps;
+  std::vector<std::string> languages;
+  std::vector<Integer> resolutions;
+  // Cells by step, then language, then resolution.
+  std::vector<AtlasCell> cells;
+  // Findings at a width that no panel shows (a step-kind symbol the panels do not use), by resolution.
+  std::vector<std::vector<AtlasFlag>> resolutionFlags;
+  std::size_t writeFailures = 0;
+
+  AtlasCell& cell(std::size_t step, std::size_t language, std::size_t resolution) {
+    return cells[(step * languages.size() + language) * resolutions.size() + resolution];
+  }
+  std::size_t flagCount() const;
+};
+
+// Reads the inputs (InputError with the one-line message of bad input), then draws, flags and writes every
+// panel and DIR/index.html (OutputError when the folder cannot be made; a picture that cannot be written
+// is counted in writeFailures and named in its cell's error).
+Atlas MakeAtlas(const AtlasOptions& options);
+
+std::string AtlasHtml(const Atlas& atlas, const std::string& title);
+
+}  // namespace ovrelt::simtool
