@@ -1,0 +1,184 @@
+// The atlas on a small line made for it: the flags it raises, where, and its exit codes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+#include "tests/sim/file_area_fixture.h"
+#include "tools/sim/commands.h"
+
+namespace ovrelt::simtool {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteFile;
+
+constexpr const char* kOverlong =
+    "Die Schnecke des Extruders vollständig entleeren, die Düse abbauen, reinigen und prüfen, danach die "
+    "Heizbänder kontrollieren, die Schmelzepumpe spülen und die neue Rezeptur am Bedienpult auswählen und laden";
+
+struct Line {
+  Line() {
+    testing::WriteAllPictures(area(), {"M1"}, {"Symbols\\Tool"});
+    WriteFile(area() / "Texts" / "en.json",
+              R"({"@MaterialChange.M1.1": "Heat up", "@MaterialChange.M1.2": "Only in English",
+                  "@MaterialChange.M1.3": "Empty the screw", "@MaterialChange.M1.4": "@MaterialChange.M1.4",
+                  "Unrelated.Key": "not a step"})");
+    WriteFile(area() / "Texts" / "de.json",
+              std::string(R"({"@MaterialChange.M1.1": "Aufheizen", "@MaterialChange.M1.3": ")") + kOverlong +
+                  R"(", "@MaterialChange.M1.4": "Prüfen"})");
+    WriteFile(area() / "MaterialChange" / "MaterialChange.dat",
+              "[M1_Function_7]\nProgram=tool.exe\nPosMode=0\nSymbolName=Symbols\\Tool.gif\n");
+  }
+  std::filesystem::path area() const { return dir.path() / "area"; }
+  std::filesystem::path out() const { return dir.path() / "atlas"; }
+  AtlasOptions Options() const {
+    AtlasOptions o;
+    o.fileArea = area();
+    o.outDir = out();
+    o.jobs = 2;
+    return o;
+  }
+  // The flags of kind `kind` on the panel of step `step` in `language` at `width`.
+  static std::vector<AtlasFlag> Of(Atlas& a, int step, const std::string& language, long width,
+                                   const std::string& kind) {
+    std::vector<AtlasFlag> out;
+    for (std::size_t s = 0; s < a.steps.size(); ++s)
+      for (std::size_t l = 0; l < a.languages.size(); ++l)
+        for (std::size_t r = 0; r < a.resolutions.size(); ++r)
+          if (a.steps[s].step == step && a.languages[l] == language && a.resolutions[r] == width)
+            for (const auto& f : a.cell(s, l, r).flags)
+              if (f.kind == kind) out.push_back(f);
+    return out;
+  }
+  TempFolder dir;
+};
+
+TEST(Atlas, FlagsEachKindOnThePanelsThatShowIt) {
+  Line line;
+  std::filesystem::remove(line.area() / "Standard" / "MachineSymbol_M1_800.gif");
+  std::filesystem::remove(line.area() / "Symbols" / "Tool_1024.gif");
+  Atlas a = MakeAtlas(line.Options());
+
+  ASSERT_EQ(a.steps.size(), 4u);  // M1 steps 1 to 4; the unrelated key is no step
+  EXPECT_EQ(a.steps[0].function, 7);
+  EXPECT_EQ(a.languages, (std::vector<std::string>{"de", "en"}));
+  ASSERT_EQ(a.cells.size(), 4u * 2 * 3);
+
+  struct Case {
+    int step;
+    const char* language;
+    long width;
+    const char* kind;
+    const char* file;
+    std::size_t count;
+  } cases[] = {
+      {3, "de", 1280, "overflow", "Texts/de.json", 1},
+      {3, "de", 800, "overflow", "Texts/de.json", 1},
+      {3, "en", 1280, "overflow", "", 0},
+      {2, "de", 1024, "missing-text", "Texts/de.json", 1},
+      {2, "en", 1024, "missing-text", "", 0},
+      {4, "en", 1024, "key-only", "Texts/en.json", 1},
+      {4, "de", 1024, "key-only", "", 0},
+      {2, "de", 1024, "key-only", "", 0},  // a missing text is flagged as missing, not again
+      {1, "en", 800, "picture", "Standard/MachineSymbol_M1_800.gif", 1},
+      {1, "de", 800, "picture", "Standard/MachineSymbol_M1_800.gif", 1},
+      {1, "en", 1024, "picture", "Symbols/Tool_1024.gif", 1},  // the function key's symbol
+      {1, "en", 1280, "picture", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.step) + " " + c.language + " " + std::to_string(c.width) + " " + c.kind);
+    std::vector<AtlasFlag> flags = Line::Of(a, c.step, c.language, c.width, c.kind);
+    ASSERT_EQ(flags.size(), c.count);
+    if (c.count == 0) continue;
+    EXPECT_EQ(flags[0].file, c.file);
+    EXPECT_EQ(flags[0].key, "@MaterialChange.M1." + std::to_string(c.step));
+  }
+
+  // Where the control cuts the German text: what shows and what is left out add up to the text.
+  const AtlasFlag cut = Line::Of(a, 3, "de", 1280, "overflow")[0];
+  EXPECT_NE(cut.message.find("needs more than the two lines"), std::string::npos) << cut.message;
+  EXPECT_NE(cut.message.find("und laden\""), std::string::npos) << cut.message;
+  // The picture's finding is check's own line.
+  EXPECT_EQ(Line::Of(a, 1, "en", 800, "picture")[0].message, "missing (symbol of machine M1 at 800 pixels)");
+
+  // Every panel is a picture file; the page names them and is not the pictures.
+  for (const auto& c : a.cells) {
+    ASSERT_FALSE(c.png.empty()) << c.error;
+    EXPECT_EQ(testing::ReadFile(line.out() / c.png).substr(1, 3), "PNG");
+  }
+  const std::string page = testing::ReadFile(line.out() / "index.html");
+  EXPECT_NE(page.find("src=\"panels/M1/3-de-1280.png\""), std::string::npos);
+  EXPECT_NE(page.find("only flagged"), std::string::npos);
+  EXPECT_EQ(page.find("base64"), std::string::npos);
+}
+
+TEST(Atlas, AStepKindSymbolNoPanelShowsIsFlaggedAtItsWidth) {
+  Line line;
+  std::filesystem::remove(line.area() / "Standard" / "OvreltSchrittleiste" / "OvreltSchrittleiste_View_1024.gif");
+  AtlasOptions o = line.Options();
+  o.resolutions = {800, 1024};
+  o.languages = {"en"};
+  Atlas a = MakeAtlas(o);
+  ASSERT_EQ(a.resolutionFlags.size(), 2u);
+  EXPECT_TRUE(a.resolutionFlags[0].empty());
+  ASSERT_EQ(a.resolutionFlags[1].size(), 1u);
+  EXPECT_EQ(a.resolutionFlags[1][0].file, "Standard/OvreltSchrittleiste/OvreltSchrittleiste_View_1024.gif");
+}
+
+struct Outcome {
+  int exit;
+  std::string out, err;
+};
+
+Outcome RunAtlas(const AtlasOptions& o) {
+  std::ostringstream out, err;
+  int exit = AtlasCommand(o, out, err);
+  return {exit, out.str(), err.str()};
+}
+
+TEST(Atlas, ExitsZeroWhenCleanOneWhenFlaggedTwoForBadInput) {
+  Line line;
+  AtlasOptions clean = line.Options();
+  clean.languages = {"en"};
+  clean.machines = {"M1"};
+  WriteFile(line.area() / "Texts" / "en.json", R"({"@MaterialChange.M1.1": "Heat up"})");
+  Outcome ok = RunAtlas(clean);
+  EXPECT_EQ(ok.exit, kExitOk) << ok.out << ok.err;
+  EXPECT_NE(ok.out.find("3 panels, 0 flagged, 0 flags"), std::string::npos) << ok.out;
+
+  std::filesystem::remove(line.area() / "Standard" / "MachineSymbol_M1_800.gif");
+  Outcome flagged = RunAtlas(clean);
+  EXPECT_EQ(flagged.exit, kExitProblems);
+  // One line for the picture, though it is missing on a panel of every step there.
+  EXPECT_EQ(flagged.out.find("Standard/MachineSymbol_M1_800.gif: missing"), 0u) << flagged.out;
+
+  WriteFile(line.dir.path() / "bad.json", "{\"fileArea\": 3}");
+  WriteFile(line.area() / "Texts" / "xx.json", "[1]");
+  struct Bad {
+    std::function<void(AtlasOptions&)> change;
+    std::string message;
+  } bad[] = {
+      {[&](AtlasOptions& o) { o.fileArea = line.dir.path() / "nowhere"; }, "nowhere: no such file area folder"},
+      {[](AtlasOptions& o) { o.languages = {"fr"}; }, "Texts/fr.json: no such language file"},
+      {[](AtlasOptions& o) { o.languages = {"xx"}; }, "Texts/xx.json: expected one object"},
+      {[](AtlasOptions& o) { o.resolutions = {640}; }, "--resolutions: 640 is not a screen width"},
+      {[](AtlasOptions& o) { o.machines = {"M1", "M2", "M3", "M4", "M5", "M6"}; }, "--machines: a line has at most 5"},
+      {[](AtlasOptions& o) { o.machines = {"M9"}; }, "Texts: no key @MaterialChange.<designation>.<step> names"},
+      {[&](AtlasOptions& o) { o.scenarioFile = (line.dir.path() / "bad.json").string(); }, "bad.json: "},
+  };
+  for (const auto& b : bad) {
+    AtlasOptions o = clean;
+    o.outDir = line.dir.path() / "never";
+    b.change(o);
+    Outcome r = RunAtlas(o);
+    EXPECT_EQ(r.exit, kExitBadInput) << b.message;
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(o.outDir)) << b.message;
+  }
+}
+
+}  // namespace
+}  // namespace ovrelt::simtool
