@@ -8,14 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {startServe} = require('./serve_process');
-
-let puppeteer;
-try {
-  puppeteer = require('puppeteer-core');
-} catch (e) {
-  console.error('puppeteer-core is not installed here: scripts/setup installs it (npm ci in ' + __dirname + ')');
-  process.exit(1);
-}
+const {launch, pixels, yellowShare} = require('./harness');
 
 const [sim, area] = process.argv.slice(2);
 if (!sim || !area) {
@@ -25,51 +18,6 @@ if (!sim || !area) {
 
 const kAck = 'Ch1.M2_T_zyk_allge<.mM2_mw_visubits>';
 const kWait = {timeout: 20000};
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser'])
-    for (const dir of (process.env.PATH || '').split(':')) {
-      const file = path.join(dir || '.', name);
-      try {
-        fs.accessSync(file, fs.constants.X_OK);
-        return file;
-      } catch (e) { /* next */ }
-    }
-  throw new Error('no chromium on PATH (set CHROMIUM to its path)');
-}
-
-// The RGBA pixels of a PNG, decoded by the browser on a page of its own.
-async function pixels(browser, png) {
-  const page = await browser.newPage();
-  try {
-    return await page.evaluate(async (b64) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.naturalWidth;
-      c.height = img.naturalHeight;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      return {width: c.width, height: c.height, data: Array.from(g.getImageData(0, 0, c.width, c.height).data)};
-    }, Buffer.from(png).toString('base64'));
-  } finally {
-    await page.close();
-  }
-}
-
-// The share of pixels in columns [x0, x1) that are yellow.
-function yellowShare(p, x0, x1) {
-  let yellow = 0, all = 0;
-  for (let y = 0; y < p.height; ++y)
-    for (let x = Math.max(0, x0); x < Math.min(p.width, x1); ++x) {
-      const i = (y * p.width + x) * 4;
-      ++all;
-      if (p.data[i] > 230 && p.data[i + 1] > 230 && p.data[i + 2] < 40) ++yellow;
-    }
-  return all ? yellow / all : 0;
-}
 
 const api = (page, method, url, body) => page.evaluate(async (method, url, body) => {
   const token = new URLSearchParams(location.search).get('token');
@@ -157,12 +105,7 @@ async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-page-'));
   const out = path.join(work, 'out');
   const {child, url, exited} = await startServe(sim, area, out);
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--disable-quic'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: findChromium(), headless: true, args,
-                                          userDataDir: path.join(work, 'profile'),
-                                          defaultViewport: {width: 1400, height: 1000, deviceScaleFactor: 1}});
+  const browser = await launch(work, {width: 1400, height: 1000});
   try {
     const page = await browser.newPage();
     const errors = [];
