@@ -59,13 +59,19 @@ void AtlasOfALargeLine(benchmark::State& state) {
   }
   fs::remove_all(area);
   state.counters["panels"] = static_cast<double>(panels);
-  state.counters["panels/s"] = benchmark::Counter(static_cast<double>(panels), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["panels/s"] =
+      benchmark::Counter(static_cast<double>(panels), benchmark::Counter::kIsIterationInvariantRate);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 // The small one first: peak memory only grows, so the large one's peak shows what it adds.
-BENCHMARK(AtlasOfALargeLine)->Arg(kAllSteps / 3)->Arg(kAllSteps)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(AtlasOfALargeLine)
+    ->Arg(kAllSteps / 3)
+    ->Arg(kAllSteps)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace ovrelt

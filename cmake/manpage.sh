@@ -7,7 +7,7 @@ roff() { sed -e 's/\\/\\e/g' -e 's/^\([.'"'"']\)/\\\&\1/'; }
 {
   echo ".TH SCHRITTLEISTE-SIM 1 \"\" \"schrittleiste-sim $version\" \"User Commands\""
   echo ".SH NAME"
-  echo "schrittleiste-sim \\- dry-run a material change on a simulated line; check a file area"
+  echo "schrittleiste-sim \\- dry-run a material change on a simulated line; check a file area; draw its atlas"
   echo ".SH SYNOPSIS"
   echo ".B schrittleiste-sim run"
   echo "SCENARIO [\\-\\-out DIR] [\\-\\-text\\-metric font|fixed]"
@@ -15,8 +15,11 @@ roff() { sed -e 's/\\/\\e/g' -e 's/^\([.'"'"']\)/\\\&\1/'; }
   echo ".B schrittleiste-sim check"
   echo "FILEAREA [\\-\\-scenario SCENARIO]"
   echo ".br"
+  echo ".B schrittleiste-sim atlas"
+  echo "AREA \\-\\-out DIR [\\-\\-scenario FILE] [\\-\\-languages LIST] [\\-\\-resolutions LIST] [\\-\\-machines K1,K2,...] [\\-\\-jobs N]"
+  echo ".br"
   echo ".B schrittleiste-sim \\-\\-version"
-  for section in "" run check; do
+  for section in "" run check atlas; do
     if [ -z "$section" ]; then echo ".SH DESCRIPTION"; else echo ".SH \"COMMAND ${section^^}\""; fi
     echo ".nf"
     # shellcheck disable=SC2086

@@ -247,8 +247,8 @@ Plan MakePlan(const AtlasOptions& options) {
         if (ParseStepKey(key, &keyDesignation, &step) && keyDesignation == d) steps.insert(step);
       }
     for (int step : steps)
-      plan.steps.push_back({n, d, step, fn == functions.end() ? 0 : fn->second,
-                            kKeyPrefix + d + "." + std::to_string(step)});
+      plan.steps.push_back(
+          {n, d, step, fn == functions.end() ? 0 : fn->second, kKeyPrefix + d + "." + std::to_string(step)});
     std::string folder = SafeName(d);
     while (std::find(plan.machineFolders.begin(), plan.machineFolders.end(), folder) != plan.machineFolders.end())
       folder += "-" + std::to_string(n);
@@ -398,7 +398,8 @@ Atlas MakeAtlas(const AtlasOptions& options) {
   std::filesystem::create_directories(options.outDir, ec);
   if (ec || !std::filesystem::is_directory(options.outDir))
     throw OutputError("cannot create the output folder " + options.outDir.string() + (ec ? ": " + ec.message() : ""));
-  for (const auto& folder : plan.machineFolders) std::filesystem::create_directories(options.outDir / "panels" / folder, ec);
+  for (const auto& folder : plan.machineFolders)
+    std::filesystem::create_directories(options.outDir / "panels" / folder, ec);
 
   std::vector<Scenario> byResolution;
   for (Integer r : plan.resolutions) {
@@ -511,8 +512,7 @@ std::string AtlasHtml(const Atlas& atlas, const std::string& title) {
        "</style></head>\n<body>\n<h1>Atlas of " +
        HtmlEscape(title) + "</h1>\n<p id=\"summary\">" + std::to_string(atlas.steps.size()) + " steps, " +
        std::to_string(atlas.languages.size()) + " languages, " + std::to_string(atlas.resolutions.size()) +
-       " resolutions: " + std::to_string(atlas.cells.size()) + " panels, " + std::to_string(flaggedCells) +
-       " flagged";
+       " resolutions: " + std::to_string(atlas.cells.size()) + " panels, " + std::to_string(flaggedCells) + " flagged";
   for (const auto& [kind, n] : byKind) h += ", " + std::to_string(n) + " " + kind;
   if (atlas.writeFailures) h += ", " + std::to_string(atlas.writeFailures) + " pictures not written";
   h += ".</p>\n";
@@ -553,9 +553,8 @@ std::string AtlasHtml(const Atlas& atlas, const std::string& title) {
       row += "</td>";
     }
     h += std::string("<tr class=\"") + (flagged ? "flagged" : "clean") + "\"><th class=\"step\">" +
-         HtmlEscape(step.designation) + " step " + std::to_string(step.step) + "<br><small>" +
-         HtmlEscape(step.key) + (step.function ? ", function " + std::to_string(step.function) : "") +
-         "</small></th>" + row + "</tr>\n";
+         HtmlEscape(step.designation) + " step " + std::to_string(step.step) + "<br><small>" + HtmlEscape(step.key) +
+         (step.function ? ", function " + std::to_string(step.function) : "") + "</small></th>" + row + "</tr>\n";
   }
   h += "</tbody></table>\n<script>\ndocument.getElementById('onlyFlagged').addEventListener('change', (e) => "
        "document.body.classList.toggle('only-flagged', e.target.checked));\n</script>\n</body></html>\n";

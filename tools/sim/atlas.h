@@ -15,12 +15,12 @@ namespace ovrelt::simtool {
 
 struct AtlasOptions {
   std::filesystem::path fileArea;
-  std::string scenarioFile;                // "": no scenario
-  std::vector<std::string> languages;      // empty: every Texts/<language>.json
-  std::vector<long> resolutions;           // empty: 800, 1024 and 1280
-  std::vector<std::string> machines;       // empty: the scenario's, else the designations the texts name
+  std::string scenarioFile;            // "": no scenario
+  std::vector<std::string> languages;  // empty: every Texts/<language>.json
+  std::vector<long> resolutions;       // empty: 800, 1024 and 1280
+  std::vector<std::string> machines;   // empty: the scenario's, else the designations the texts name
   std::filesystem::path outDir;
-  unsigned jobs = 0;                       // 0: one thread per core
+  unsigned jobs = 0;  // 0: one thread per core
   // Called on the calling thread, about ten times a second and once at the end.
   std::function<void(std::size_t done, std::size_t total)> progress;
 };
@@ -29,7 +29,7 @@ struct AtlasOptions {
 struct AtlasFlag {
   std::string kind;  // "overflow", "missing-text", "key-only", "picture", "report"
   std::string file;
-  std::string key;  // the text key, or what the picture is for
+  std::string key;      // the text key, or what the picture is for
   std::string message;  // without file and key
 };
 

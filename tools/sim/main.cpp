@@ -116,15 +116,18 @@ int main(int argc, char** argv) {
 
   simtool::AtlasOptions atlasOptions;
   std::string atlasArea, atlasOut;
-  CLI::App* atlas =
-      app.add_subcommand("atlas", "every step's panel in every language at every screen width, what does not fit flagged");
+  CLI::App* atlas = app.add_subcommand(
+      "atlas", "every step's panel in every language at every screen width, what does not fit flagged");
   atlas->add_option("AREA", atlasArea, "the file area's folder")->required();
   atlas->add_option("--scenario", atlasOptions.scenarioFile,
                     "a scenario whose line parameters (machines, designations, screen) the panels start from");
-  atlas->add_option("--languages", atlasOptions.languages, "the languages, as Texts/<language>.json names them "
-                                                           "(default: every file there)")
+  atlas
+      ->add_option("--languages", atlasOptions.languages,
+                   "the languages, as Texts/<language>.json names them (default: every file there)")
       ->delimiter(',');
-  atlas->add_option("--resolutions", atlasOptions.resolutions, "screen widths from 800 to 1280 (default: 800,1024,1280)")
+  atlas
+      ->add_option("--resolutions", atlasOptions.resolutions,
+                   "screen widths from 800 to 1280 (default: 800,1024,1280)")
       ->delimiter(',');
   atlas->add_option("--machines", atlasOptions.machines,
                     "the designations of machines 1 to 5 (default: the scenario's, else those the text keys name)")
@@ -140,9 +143,9 @@ int main(int argc, char** argv) {
       "and DIR/index.html, one table of them with the flags beside each: a step text that needs more than\n"
       "the two lines (and where the panel cuts it), a text missing in one language but present in another,\n"
       "a text that is its own key, a picture check finds missing or unreadable, an error the control\n"
-      "reports. Prints each distinct flag once and a summary line. Exit 0 when nothing is flagged, 1 when\n"
-      "something is (or a picture could not be written), 2 for bad arguments or bad input (then nothing is\n"
-      "written).");
+      "reports. Prints each distinct flag once and a summary line, and on a terminal a progress bar.\n"
+      "Exit 0 when nothing is flagged, 1 when something is (or a picture could not be written), 2 for bad\n"
+      "arguments or bad input (then nothing is written).");
 
   if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "run") != 0 && std::strcmp(argv[1], "check") != 0 &&
       std::strcmp(argv[1], "serve") != 0 && std::strcmp(argv[1], "atlas") != 0) {
