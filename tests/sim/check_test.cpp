@@ -197,5 +197,90 @@ TEST(Check, AMissingDefinitionsFileAndTextsFileAreProblems) {
   EXPECT_EQ(lines[2], "2 problems");
 }
 
+// Problems read like the file: by file, then line; a fault is told once, where it lies.
+TEST(Check, TellsEachFaultOnceInTheOrderOfTheFile) {
+  Area a;
+  WriteCleanArea(a);
+  WriteFile(a.dir.path() / "s.json", R"({"fileArea": "area",
+    "variables": {"parameter<.maschinenanzahl>": 2, "parameter<.maschinenbez_1>": "M1",
+                  "parameter<.maschinenbez_2>": "M2", "parameter<.maschinenbez_3>": "M3",
+                  "Ch1.T_zyk_linie<.mw_schritt_am>": 1003},
+    "events": [{"at": 100, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 4001}},
+               {"at": 200, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 7002}}]})");
+  WriteFile(a.area() / "Texts" / "de.json", "{\"a\": }");
+  WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat",
+            std::string(kCleanDefinitions) +                  // 1 to 27
+                "[Tools]\nProgram=x.exe\nPosMode=7\n"         // 28: never read, so PosMode 7 does not matter
+                "[M1_Function_4]\nPicture=P\nPosMode=9\n"     // 31
+                "[M1_Function_5]\nPicture=P\nEndTime=-3\n");  // 34
+  std::filesystem::remove(a.area() / "Standard" / "OK_800.gif");
+  a.Check();
+  const std::string dat = "MaterialChange/MaterialChange.dat:";
+  const std::string s = (a.dir.path() / "s.json").string() + ": ";
+  const std::vector<std::string> expected = {
+      s + "parameter<.maschinenbez_3> is set but parameter<.maschinenanzahl> is 2: the control never reads that "
+          "designation",
+      s + "step 4001 is on machine 4 but parameter<.maschinenanzahl> is 2: the machine has no designation, so its "
+          "text, acknowledgement word and symbol are looked up without one",
+      s + "step 7002 is on machine 7 but the line has at most 5 machines: the control reports an index error",
+      dat + "28: section [Tools] is not named <designation>_Function_<number>: the control never reads it",
+      dat +
+          "33: PosMode 9 is not 0, 1 or 2 in [M1_Function_4]: the program is not started and its window is not "
+          "placed",
+      dat +
+          "36: EndTime -3 in [M1_Function_5] is negative: the control does not wait, it tests the window right "
+          "after the close message (0 waits without limit)",
+      "Standard/OK_800.gif: missing (OK key at 800 pixels)",
+      "Texts/de.json:1: invalid JSON",
+  };
+  std::vector<std::string> lines = a.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), std::to_string(expected.size()) + " problems");
+  lines.pop_back();
+  ASSERT_EQ(lines.size(), expected.size()) << a.out.str();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (i == 7) {  // the JSON reader's own words follow
+      EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+      continue;
+    }
+    EXPECT_EQ(lines[i], expected[i]);
+  }
+}
+
+// The values the control gives a meaning to: -1 reads as missing and passes, what lies beyond is told.
+TEST(Check, TellsValuesBeyondTheirMeaning) {
+  struct Case {
+    const char* keys;
+    std::string problem;  // "" for none
+  };
+  const Case cases[] = {
+      {"EndTime=-1", ""},
+      {"EndTime=0", ""},
+      {"EndTime=-2", "EndTime -2 in [M1_Function_7] is negative: the control does not wait"},
+      {"WaitBeforeLogin=-500", "WaitBeforeLogin -500 in [M1_Function_7] is negative: counts as 0"},
+      {"PasswordLevel=-4", "PasswordLevel -4 in [M1_Function_7] is negative: counts as 0"},
+      {"EndWhenExitWindow=TRUE\nEndMode=-16", "EndMode -16 in [M1_Function_7] is no window message number"},
+      {"EndWhenExitWindow=FALSE\nEndMode=-16", ""},
+      {"Program=p\nPosMode=2\nPosLeft=0\nPosTop=0\nPosWidth=0\nPosHeight=300",
+       "PosWidth 0 in [M1_Function_7] is no width: PosMode 2 sizes the window with it"},
+      {"Program=p\nPosMode=1\nPosLeft=0\nPosTop=0\nPosWidth=0\nPosHeight=0", ""},
+  };
+  for (const auto& c : cases) {
+    Area a;
+    WriteCleanArea(a);
+    WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat",
+              std::string(kCleanDefinitions) + "[M1_Function_7]\nPicture=P\n" + c.keys + "\n");
+    a.Check();
+    std::vector<std::string> lines = a.Lines();
+    lines.pop_back();
+    if (c.problem.empty()) {
+      EXPECT_TRUE(lines.empty()) << c.keys << "\n" << a.out.str();
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << c.keys << "\n" << a.out.str();
+    EXPECT_NE(lines[0].find(c.problem), std::string::npos) << lines[0];
+  }
+}
+
 }  // namespace
 }  // namespace ovrelt::simtool

@@ -155,7 +155,7 @@ TEST(Run, AFailureThatEscapesTheControlIsAHostErrorAndTheRunGoesOn) {
   EXPECT_EQ(errors[0]["number"], 9);
   EXPECT_EQ(errors[0]["t"], 10);
   EXPECT_EQ(Line::Of(trace, "snapshot").size(), 1u);
-  EXPECT_NE(line.stdoutText.str().find(", 1 host errors"), std::string::npos) << line.stdoutText.str();
+  EXPECT_NE(line.stdoutText.str().find(", 1 host error\n"), std::string::npos) << line.stdoutText.str();
 }
 
 TEST(Run, TheFailingErrorReportExampleNeverFreezesThePanelNorTheKey) {
@@ -317,6 +317,25 @@ TEST(Run, TheOperatorClosesWindowsAndEndsProgramsOnTheDesktop) {
   EXPECT_EQ(at("windowClosed", "window", "m2-terminal - Remote Desktop"), Times{17000});
   // Ended while starting: its window never comes.
   EXPECT_TRUE(at("windowOpened", "window", "Glue Control 4.2").empty());
+}
+
+TEST(Run, TheSummaryCountsInWordsAndNamesAMissingLanguageFile) {
+  Line line;
+  std::filesystem::remove(line.area() / "Texts" / "en.json");
+  // One failed read: one report.
+  ASSERT_EQ(
+      line.Run(
+          R"({"at": 0, "fail": {"op": "ReadVariable", "name": "Ch1.T_zyk_linie<.mw_funktion>", "number": 5, "description": "busy"}},
+                        {"at": 0, "call": "WerteLesen"})"),
+      kExitOk)
+      << line.stderrText.str();
+  const std::string text = line.stdoutText.str();
+  EXPECT_NE(text.find(", 1 report, 0 messages\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nTexts/en.json is missing in the file area: a step shows its text key"), std::string::npos)
+      << text;
+  const std::string html = ReadFile(line.out() / "index.html");
+  EXPECT_NE(html.find("1 report, 0 messages, 0 host errors."), std::string::npos);
+  EXPECT_NE(html.find("Texts/en.json is missing in the file area"), std::string::npos);
 }
 
 }  // namespace

@@ -223,6 +223,40 @@ TEST(Serve, ASessionStartedFromAScenarioWithWaitsAndFailuresReplaysToTheSameTrac
   EXPECT_EQ(s.Replay(file), live);
 }
 
+// The page fills its form from the state: it must be the world's at the current virtual time.
+TEST(Serve, TheStateIsTheWorldsAtTheCurrentVirtualTime) {
+  Served s("full-procedure.json");
+  json state = s.Get("/api/state");
+  EXPECT_EQ(state["variables"][kSchrittAm], 0);
+  EXPECT_TRUE(state["host"]["start"].is_null()) << "nothing set before the scenario's first event";
+
+  state = s.Advance(1500);
+  EXPECT_EQ(state["variables"][kSchrittAm], 1001) << "the scenario's event at 1 s";
+  EXPECT_EQ(state["variables"][kHandEin], 257);
+  EXPECT_EQ(state["host"]["start"], -1);
+  EXPECT_EQ(state["host"]["HandOkErlaubt"], -1);
+  EXPECT_EQ(state["host"]["BackColor"], 12632256);
+  EXPECT_TRUE(state["host"]["AktuelleMaschine"].is_null());
+
+  // One change, alone: the other values stay as the world has them, and the recording holds just it.
+  state = s.Event({{"variables", {{kHandEin, 1}}}});
+  EXPECT_EQ(state["variables"][kHandEin], 1);
+  EXPECT_EQ(state["variables"][kSchrittAm], 1001);
+  state = s.Event({{"set", {{"HandOkErlaubt", false}}}});
+  EXPECT_EQ(state["host"]["HandOkErlaubt"], 0);
+  EXPECT_EQ(state["host"]["start"], -1);
+  state = s.Event({{"variables", {{"Ch1.extra<.value>", 7}}}});
+  EXPECT_EQ(state["variables"]["Ch1.extra<.value>"], 7) << "a variable an event brought in";
+
+  json recorded = s.Get("/api/scenario");
+  std::vector<json> mine;
+  for (const auto& e : recorded["events"])
+    if (e["at"].get<std::int64_t>() > 1000) mine.push_back(e);
+  ASSERT_EQ(mine.size(), 3u) << recorded.dump(1);
+  EXPECT_EQ(mine[0]["variables"], json({{kHandEin, 1}}));
+  EXPECT_EQ(mine[1]["set"], json({{"HandOkErlaubt", false}}));
+}
+
 TEST(Serve, AStoppedRecordingSavesWhatWasDoneUpToTheStopAndRecordingAgainTakesItUp) {
   Served s;
   s.Advance(200);

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "backends/portable/profile_reader.h"
 #include "backends/render/gif_image.h"
@@ -68,10 +69,32 @@ class Checker {
     CheckDefinitions();
     CheckPictures();
     CheckTexts();
+    // The scenario's first, then the file area's by file; a file's by line, the file as a whole first.
+    const std::string scenario = ScenarioName();
+    std::stable_sort(problems_.begin(), problems_.end(), [&](const Problem& a, const Problem& b) {
+      const bool aScenario = !scenario.empty() && a.file == scenario,
+                 bScenario = !scenario.empty() && b.file == scenario;
+      if (aScenario != bScenario) return aScenario;
+      return Place(a) < Place(b);
+    });
     return std::move(problems_);
   }
 
  private:
+  // A message that names its place itself ("Texts/de.json:3: ...") sorts by that place.
+  static std::pair<std::string, int> Place(const Problem& p) {
+    if (!p.file.empty()) return {p.file, p.line};
+    const std::size_t colon = p.message.find(':');
+    if (colon == std::string::npos) return {p.message, 0};
+    const std::size_t end = p.message.find(':', colon + 1);
+    int line = 0;
+    if (end != std::string::npos)
+      if (std::optional<long long> n = DecimalNumber(p.message.substr(colon + 1, end - colon - 1));
+          n.has_value() && *n > 0 && *n < 1000000000)
+        line = static_cast<int>(*n);
+    return {p.message.substr(0, colon), line};
+  }
+
   void Add(std::string file, int line, std::string message) {
     problems_.push_back({std::move(file), line, std::move(message)});
   }
@@ -101,7 +124,31 @@ class Checker {
       if (const auto* vars = std::get_if<VariablesAction>(&e.action))
         for (const auto& [name, value] : vars->values)
           if (name == kVarSchrittAm) step(value);
+
+    // A machine the control never reads a designation for: one problem here, instead of a text key, an
+    // acknowledgement word and a symbol name without the designation further on.
+    const std::string countText = std::string(kCountVariable) + " is " + std::to_string(count);
+    for (long n = count + 1; n <= 5; ++n)
+      if (initial.count("parameter<.maschinenbez_" + std::to_string(n) + ">"))
+        Add(ScenarioName(), 0,
+            "parameter<.maschinenbez_" + std::to_string(n) + "> is set but " + countText +
+                ": the control never reads that designation");
+    for (auto it = steps_.begin(); it != steps_.end();) {
+      const int machine = *it / 1000;
+      if (machine <= count && machine <= 5) {
+        ++it;
+        continue;
+      }
+      Add(ScenarioName(), 0,
+          "step " + std::to_string(*it) + " is on machine " + std::to_string(machine) + " but " +
+              (machine > 5 ? std::string("the line has at most 5 machines: the control reports an index error")
+                           : countText + ": the machine has no designation, so its text, acknowledgement word and "
+                                         "symbol are looked up without one"));
+      it = steps_.erase(it);
+    }
   }
+
+  std::string ScenarioName() const { return scenario_ ? scenario_->file : ""; }
 
   void CheckDefinitions() {
     const std::filesystem::path file = area_ / "MaterialChange" / "MaterialChange.dat";
@@ -138,6 +185,7 @@ class Checker {
     if (!designation) {
       Add(kDefinitions, section.line,
           "section " + where + " is not named <designation>_Function_<number>: the control never reads it");
+      return;  // what it holds is never read: nothing in it matters
     } else {
       bool known = false;
       for (const auto& [n, d] : designations_) known = known || SameName(d, *designation);
@@ -192,6 +240,7 @@ class Checker {
     if (isTrue("EndWhenExitWindow") && value("EndMode").empty())
       Add(kDefinitions, lineOf("EndMode"),
           "EndMode is missing in " + where + ": EndWhenExitWindow is TRUE, so the close message posted is -1");
+    CheckRanges(section, where);
     if (isTrue("RemoteDeskTop") && value("WindowName2").empty())
       Add(kDefinitions, lineOf("RemoteDeskTop"),
           "RemoteDeskTop is TRUE but " + where + " has no WindowName2: the remote connection's window is never found");
@@ -200,6 +249,35 @@ class Checker {
       for (Integer r : Resolutions())
         Need(bilder::KonfiguriertesSymbol(symbol->value, Str(static_cast<long long>(r))),
              "function key symbol of " + where + " (" + kDefinitions + ":" + std::to_string(symbol->line) + ")");
+  }
+
+  // The values the control gives a meaning to; -1 is what a missing key reads as, so it passes.
+  void CheckRanges(const DefinitionSection& section, const std::string& where) {
+    auto present = [&](const char* key) -> const DefinitionEntry* {
+      const DefinitionEntry* e = section.Find(key);
+      return e && !e->value.empty() && DecimalNumber(e->value) ? e : nullptr;
+    };
+    auto below = [&](const char* key, Integer limit, const std::string& meaning) {
+      if (const DefinitionEntry* e = present(key); e && ReadInteger(e) < limit)
+        Add(kDefinitions, e->line,
+            std::string(key) + " " + std::to_string(ReadInteger(e)) + " in " + where + " " + meaning);
+    };
+    below("EndTime", -1,
+          "is negative: the control does not wait, it tests the window right after the close message (0 waits "
+          "without limit)");
+    below("WaitBeforeLogin", -1, "is negative: counts as 0, the login is typed at once");
+    below("PasswordLevel", -1, "is negative: counts as 0");
+    if (Upper(value(section, "EndWhenExitWindow")) == "TRUE")
+      below("EndMode", 0, "is no window message number: the close message cannot be posted");
+    if (ReadInteger(section.Find("PosMode")) == 2) {
+      below("PosWidth", 1, "is no width: PosMode 2 sizes the window with it");
+      below("PosHeight", 1, "is no height: PosMode 2 sizes the window with it");
+    }
+  }
+
+  static std::string value(const DefinitionSection& section, const char* key) {
+    const DefinitionEntry* e = section.Find(key);
+    return e ? e->value : "";
   }
 
   // As the control reads it: the low 16 bits of the profile reader's result, -1 when missing or empty.
@@ -307,7 +385,6 @@ class Checker {
     }
     for (Integer code : steps_) {
       const int machine = code / 1000;
-      if (machine > 5) continue;  // no designation at all: the control reports the step itself
       auto it = designations_.find(machine);
       const std::string d = it == designations_.end() ? "" : it->second;
       const std::string key = "@MaterialChange." + d + "." + std::to_string(code - 1000 * machine);

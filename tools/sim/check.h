@@ -15,7 +15,8 @@
 namespace ovrelt::simtool {
 
 struct Problem {
-  std::string file;  // relative to the file area, '/'-separated; "" when `message` names its place itself
+  // relative to the file area, '/'-separated, or the scenario as named; "" when `message` names its place
+  std::string file;
   int line = 0;      // 0 for a file as a whole (missing, say)
   std::string message;
 };

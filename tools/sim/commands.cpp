@@ -82,12 +82,15 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
     return kExitProblems;
   }
 
-  char summary[256];
-  std::snprintf(summary, sizeof summary, "%.3f s virtual time, %zu ticks, %zu reports, %zu messages",
-                static_cast<double>(result.virtualTime) / 1000.0, result.ticks, result.reports, result.messages);
-  out << outDir << ": " << summary;
-  if (result.hostErrors) out << ", " << result.hostErrors << " host errors";
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, "%.3f s virtual time", static_cast<double>(result.virtualTime) / 1000.0);
+  out << outDir << ": " << seconds << ", " << CountOf(result.ticks, "tick") << ", " << CountOf(result.reports, "report")
+      << ", " << CountOf(result.messages, "message");
+  if (result.hostErrors) out << ", " << CountOf(result.hostErrors, "host error");
   out << "\n";
+  if (!result.missingLanguageFile.empty())
+    out << Printable(result.missingLanguageFile)
+        << " is missing in the file area: a step shows its text key unless the scenario's texts give it\n";
   return exit;
 }
 

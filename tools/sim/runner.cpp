@@ -286,6 +286,7 @@ class Run {
     std::string areaText = area.string();
     while (areaText.size() > 1 && areaText.back() == '/') areaText.pop_back();
     LanguageTexts texts = LoadLanguageTexts(area, scenario_.language);
+    if (!texts.found) result_.missingLanguageFile = LanguageTextsFile(scenario_.language).generic_string();
 
     std::error_code ec;
     std::filesystem::create_directories(outDir_, ec);
@@ -353,6 +354,10 @@ class Run {
 };
 
 }  // namespace
+
+std::string CountOf(std::size_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
 
 std::string SnapshotFileName(std::size_t number, const std::string& name) {
   char prefix[32];

@@ -75,8 +75,13 @@ struct RunResult {
   std::vector<SnapshotRecord> snapshots;
   std::int64_t virtualTime = 0;
   std::size_t ticks = 0, reports = 0, messages = 0, hostErrors = 0;
+  // The scenario's language file when the file area lacks it ("Texts/fr.json"): every step shows its key.
+  std::string missingLanguageFile;
   TraceWriteOptions output;  // how any output is to name the file area and hide the login keys
 };
+
+// "1 report", "3 reports": a count with its noun in the number it agrees with.
+std::string CountOf(std::size_t count, const std::string& noun);
 
 // The file name a snapshot's picture gets: its number and its name made safe for a file name.
 std::string SnapshotFileName(std::size_t number, const std::string& name);

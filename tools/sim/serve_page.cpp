@@ -29,8 +29,10 @@ input[type=number] { width: 6em; }
 <p id="message"></p>
 
 <fieldset><legend>Line</legend>
-  machine <select id="machine"><option>1</option><option selected>2</option><option>3</option></select>
-  step <input id="step" type="number" value="3" min="0" max="999"> <span id="stepText" class="looked"></span><br>
+  <small>as the world has it now; each change is sent on its own</small><br>
+  machine <select id="machine"><option>1</option><option>2</option><option>3</option><option>4</option>
+  <option>5</option></select>
+  step <input id="step" type="number" value="0" min="0" max="999"> <span id="stepText" class="looked"></span><br>
   <label><input type="checkbox" id="bit0" data-bit="1">hand</label>
   <label><input type="checkbox" id="bit1" data-bit="2">hand S</label>
   <label><input type="checkbox" id="bit4" data-bit="16">view</label>
@@ -40,16 +42,15 @@ input[type=number] { width: 6em; }
   <label><input type="checkbox" id="funcOffered">function offered</label><br>
   customer step <input id="customer" type="number" value="0">
   function <input id="function" type="number" value="0"> <span id="functionDef" class="looked"></span><br>
-  acknowledgement word <input id="ack" type="number" value="0"><br>
-  <button id="applyLine">set variables</button>
+  acknowledgement word <input id="ack" type="number" value="0"> <span id="ackName" class="looked"></span>
 </fieldset>
 
 <fieldset><legend>Host</legend>
-  <label><input type="checkbox" id="start" checked>start</label>
-  <label><input type="checkbox" id="handOk" checked>HandOkErlaubt</label>
-  <label><input type="checkbox" id="kopf">KopfzeileGedrueckt</label><br>
-  BackColor <input id="backColor" type="number" value="12632256"><br>
-  <button id="applyHost">set properties</button> <button id="werteLesen">WerteLesen</button>
+  <small>as the host last set them</small><br>
+  <label><input type="checkbox" id="start">start</label>
+  <label><input type="checkbox" id="handOk">HandOkErlaubt</label><br>
+  BackColor <input id="backColor" type="number" value="12632256"> <span id="backColorState" class="looked"></span><br>
+  <button id="kopf">KopfzeileGedrueckt</button> <button id="werteLesen">WerteLesen</button>
 </fieldset>
 
 <fieldset><legend>Operator</legend>
@@ -108,8 +109,13 @@ async function api(method, path, body) {
   if (!r.ok) throw new Error(data.error || ('HTTP ' + r.status));
   return data;
 }
+// `event` may be a function: it is made when its turn comes, from the state the requests before it left.
 const act = (event) => serial(async () => {
-  try { $('message').textContent = ''; show(await api('POST', '/api/event', event)); await pullTrace(); }
+  try {
+    $('message').textContent = '';
+    show(await api('POST', '/api/event', typeof event === 'function' ? event() : event));
+    await pullTrace();
+  }
   catch (e) { $('message').textContent = e.message; }
 });
 const advance = (ms) => serial(async () => {
@@ -149,6 +155,7 @@ async function lookUp() {
   lookedFor = q;
   try {
     const l = await api('GET', '/api/lookup?' + q);
+    if (q !== lookedFor) return;  // a later look-up is under way: its answer counts
     $('stepText').textContent = l.stepKey ? (l.stepText === null ? 'no text for ' + l.stepKey : l.stepText) : '';
     $('functionDef').textContent = !l.section ? '' : l.definition === null ? 'no section [' + l.section + ']'
         : '[' + l.section + '] ' + l.definition.map((e) => e.key + '=' + e.value).join('  ');
@@ -156,6 +163,7 @@ async function lookUp() {
 }
 function show(s) {
   state = s;
+  fillForm(s);
   $('clock').textContent = (s.now / 1000).toFixed(3) + ' s';
   $('recState').textContent = s.recording ? 'recording' : 'recording stopped';
   $('recEnd').textContent = s.recording ? '' : 'Save writes what was done up to ' + (s.recordingEnd / 1000).toFixed(3) + ' s';
@@ -206,23 +214,59 @@ function drawTrace() {
   if (folded) add('… ' + folded + ' folded', 't');
   list.scrollTop = list.scrollHeight;
 }
-function lineVariables() {
-  const m = Number($('machine').value);
-  let hand = 0;
-  for (const b of document.querySelectorAll('[data-bit]')) if (b.checked) hand |= Number(b.dataset.bit);
-  const v = {};
-  v['Ch1.T_zyk_linie<.mw_schritt_am>'] = Number($('step').value) > 0 ? m * 1000 + Number($('step').value) : 0;
-  v['Ch1.T_zyk_linie<.mw_handein>'] = hand;
-  v['Ch1.T_zyk_linie<.mw_handein2>'] = $('funcOffered').checked ? 512 : 0;
-  v['Ch1.T_zyk_linie<.mw_schritt_customer>'] = Number($('customer').value);
-  v['Ch1.T_zyk_linie<.mw_funktion>'] = Number($('function').value);
-  v['Ch1.M' + m + '_T_zyk_allge<.mM' + m + '_mw_visubits>'] = Number($('ack').value);
-  return v;
+const kSchrittAm = 'Ch1.T_zyk_linie<.mw_schritt_am>', kHandEin = 'Ch1.T_zyk_linie<.mw_handein>',
+      kHandEin2 = 'Ch1.T_zyk_linie<.mw_handein2>', kCustomer = 'Ch1.T_zyk_linie<.mw_schritt_customer>',
+      kFunktion = 'Ch1.T_zyk_linie<.mw_funktion>', kFunctionOffered = 512;
+const handBits = () => Array.from(document.querySelectorAll('[data-bit]'));
+const variable = (name) => (state && state.variables && typeof state.variables[name] === 'number') ? state.variables[name] : 0;
+// The acknowledgement word of machine m, named by its designation as the control names it.
+function ackName(m) {
+  const d = state && state.variables ? state.variables['parameter<.maschinenbez_' + m + '>'] : null;
+  return typeof d === 'string' && d ? 'Ch1.' + d + '_T_zyk_allge<.m' + d + '_mw_visubits>' : null;
+}
+// A field the user is editing keeps what they typed; everything else follows the world.
+function fill(id, apply) { if (document.activeElement !== $(id)) apply($(id)); }
+function fillForm(s) {
+  const code = variable(kSchrittAm);
+  if (code > 999) {
+    const m = Math.floor(code / 1000);
+    fill('machine', (e) => { if (m >= 1 && m <= 5) e.value = String(m); });
+    fill('step', (e) => { e.value = code - 1000 * m; });
+  } else fill('step', (e) => { e.value = 0; });
+  const hand = variable(kHandEin);
+  for (const b of handBits()) fill(b.id, (e) => { e.checked = (hand & Number(e.dataset.bit)) !== 0; });
+  fill('funcOffered', (e) => { e.checked = (variable(kHandEin2) & kFunctionOffered) !== 0; });
+  fill('customer', (e) => { e.value = variable(kCustomer); });
+  fill('function', (e) => { e.value = variable(kFunktion); });
+  const ack = ackName(Number($('machine').value));
+  $('ackName').textContent = ack || 'machine ' + $('machine').value + ' has no designation';
+  fill('ack', (e) => { e.value = ack ? variable(ack) : 0; e.disabled = !ack; });
+  const host = s.host || {};
+  fill('start', (e) => { e.checked = host.start === -1; });
+  fill('handOk', (e) => { e.checked = host.HandOkErlaubt === -1; });
+  fill('backColor', (e) => { if (host.BackColor !== null && host.BackColor !== undefined) e.value = host.BackColor; });
+  $('backColorState').textContent = host.BackColor === null || host.BackColor === undefined ? '(not set)' : '';
+  lookUp();
+}
+const setVariable = (name, value) => act(() => ({variables: {[name]: typeof value === 'function' ? value() : value}}));
+function stepCode() {
+  const step = Number($('step').value) || 0;
+  return step > 0 ? Number($('machine').value) * 1000 + step : 0;
 }
 function stop() { if (timer) clearInterval(timer); timer = null; }
-$('applyLine').onclick = () => act({variables: lineVariables()});
-$('applyHost').onclick = () => act({set: {start: $('start').checked, HandOkErlaubt: $('handOk').checked,
-                                          KopfzeileGedrueckt: $('kopf').checked, BackColor: Number($('backColor').value)}});
+$('machine').onchange = () => { if (stepCode()) setVariable(kSchrittAm, stepCode()); else fillForm(state); };
+$('step').onchange = () => setVariable(kSchrittAm, stepCode());
+for (const b of handBits())
+  b.onchange = () => setVariable(kHandEin, () => (variable(kHandEin) & ~Number(b.dataset.bit)) | (b.checked ? Number(b.dataset.bit) : 0));
+$('funcOffered').onchange = () =>
+  setVariable(kHandEin2, () => (variable(kHandEin2) & ~kFunctionOffered) | ($('funcOffered').checked ? kFunctionOffered : 0));
+$('customer').onchange = () => setVariable(kCustomer, Number($('customer').value));
+$('function').onchange = () => setVariable(kFunktion, Number($('function').value));
+$('ack').onchange = () => { const n = ackName(Number($('machine').value)); if (n) setVariable(n, Number($('ack').value)); };
+$('start').onchange = () => act({set: {start: $('start').checked}});
+$('handOk').onchange = () => act({set: {HandOkErlaubt: $('handOk').checked}});
+$('backColor').onchange = () => act({set: {BackColor: Number($('backColor').value)}});
+$('kopf').onclick = () => act({set: {KopfzeileGedrueckt: true}});
 $('werteLesen').onclick = () => act({call: 'WerteLesen'});
 $('pressOk').onclick = () => act({press: 'SchrittOkKey'});
 $('pressFunc').onclick = () => act({press: 'SchrittFunkKey'});
@@ -258,7 +302,7 @@ $('panel').onclick = (ev) => {
   for (const [name, key] of [['SchrittOkKey', state.panel.okKey], ['SchrittFunkKey', state.panel.funcKey]])
     if (key.visible && x >= key.left && x < key.left + key.width) return act({press: name});
 };
-api('GET', '/api/state').then(show).then(pullTrace).then(lookUp).catch((e) => { $('message').textContent = e.message; });
+api('GET', '/api/state').then(show).then(pullTrace).catch((e) => { $('message').textContent = e.message; });
 </script>
 </body>
 </html>

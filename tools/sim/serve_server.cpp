@@ -44,6 +44,7 @@ nlohmann::ordered_json State(ServeSession& s) {
           {"recordingEnd", s.RecordingEnd()},
           {"panel", s.Panel()},
           {"variables", s.Variables()},
+          {"host", s.Host()},
           {"desktop", s.Desktop()}};
 }
 

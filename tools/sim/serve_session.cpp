@@ -82,9 +82,30 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
     if (!line.is_null()) lines_.push_back(std::move(line));
   });
   trace.SetWindow(kTraceWindow);
+  for (const auto& [name, value] : start_.variables) {
+    (void)value;
+    if (std::find(variableNames_.begin(), variableNames_.end(), name) == variableNames_.end())
+      variableNames_.push_back(name);
+  }
+  host_ = {{"start", nullptr}, {"HandOkErlaubt", nullptr}, {"BackColor", nullptr}, {"AktuelleMaschine", nullptr}};
   stage_->Start();
   for (const auto& event : start_.events)
-    stage_->world().clock.ScheduleAt(event.at, [this, &event] { stage_->Perform(event); });
+    stage_->world().clock.ScheduleAt(event.at, [this, &event] {
+      Note(event);
+      stage_->Perform(event);
+    });
+}
+
+void ServeSession::Note(const ScenarioEvent& event) {
+  if (const auto* vars = std::get_if<VariablesAction>(&event.action))
+    for (const auto& [name, value] : vars->values) {
+      (void)value;
+      if (std::find(variableNames_.begin(), variableNames_.end(), name) == variableNames_.end())
+        variableNames_.push_back(name);
+    }
+  if (const auto* set = std::get_if<SetAction>(&event.action))
+    for (const auto& p : set->properties)
+      if (host_.contains(p.name)) host_[p.name] = p.value;  // KopfzeileGedrueckt's value means nothing
 }
 
 ServeSession::~ServeSession() {
@@ -138,6 +159,7 @@ void ServeSession::Perform(const nlohmann::json& event) {
   e.index = recorded_.size();
   recorded_.push_back(std::move(recorded));
   clean_ = false;
+  Note(e);
   stage_->Perform(e);
 }
 
@@ -157,13 +179,14 @@ nlohmann::json ServeSession::Panel() { return Alive() ? PanelJson(stage_->panel(
 
 nlohmann::ordered_json ServeSession::Variables() const {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (const auto& [name, value] : start_.variables) {
-    (void)value;
+  for (const auto& name : variableNames_) {
     auto now = stage_->world().variables.Get(name);
     out[name] = now ? CleanJson(sim::ToJson(*now), secretsOnly_) : nlohmann::json(nullptr);
   }
   return out;
 }
+
+nlohmann::ordered_json ServeSession::Host() const { return host_; }
 
 std::string ServeSession::PanelPng(std::string* error) {
   if (!Alive()) {

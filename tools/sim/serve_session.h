@@ -40,7 +40,10 @@ class ServeSession {
   // The settled lines: where the next TraceLines should start.
   std::size_t TraceSize() const { return lines_.size(); }
   nlohmann::json Panel();
+  // The line's variables as they stand now: the start's, then those events brought in, in that order.
   nlohmann::ordered_json Variables() const;
+  // The host's properties as it last set them (16-bit values, BackColor 32-bit); null until set.
+  nlohmann::ordered_json Host() const;
   // The panel drawn now as PNG bytes; "" with `error` set when it cannot be.
   std::string PanelPng(std::string* error);
 
@@ -70,6 +73,8 @@ class ServeSession {
   void AdvanceTo(std::int64_t at);
   void CheckDesktopTarget(const DesktopAction& action);
   void Settle();
+  // Keeps what an event does to the variables' names and the host's properties, for the page.
+  void Note(const ScenarioEvent& event);
 
   nlohmann::ordered_json startJson_;
   RunHooks hooks_;
@@ -90,6 +95,8 @@ class ServeSession {
     std::size_t recorded = 0;
   };
   std::optional<Stop> stopped_;
+  std::vector<std::string> variableNames_;
+  nlohmann::ordered_json host_;
   DefinitionsFile definitions_;
   std::unique_ptr<Stage> stage_;
 };

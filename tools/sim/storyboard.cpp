@@ -135,9 +135,13 @@ std::string StoryboardHead(const std::string& title, const RunResult& r) {
          ".events { font-family: monospace; font-size: 0.9em; list-style: none; padding-left: 0; }\n"
          ".t { color: #666; }\n.routine { color: #666; }\n.missing { color: #a00; }\n"
          "</style>\n</head>\n<body>\n<h1>" +
-         HtmlEscape(title) + "</h1>\n<p>" + Seconds(r.virtualTime) + " of virtual time, " + std::to_string(r.ticks) +
-         " ticks, " + std::to_string(r.reports) + " reports, " + std::to_string(r.messages) + " messages, " +
-         std::to_string(r.hostErrors) + " host errors.</p>\n";
+         HtmlEscape(title) + "</h1>\n<p>" + Seconds(r.virtualTime) + " of virtual time, " + CountOf(r.ticks, "tick") +
+         ", " + CountOf(r.reports, "report") + ", " + CountOf(r.messages, "message") + ", " +
+         CountOf(r.hostErrors, "host error") + ".</p>\n" +
+         (r.missingLanguageFile.empty() ? std::string()
+                                        : "<p class=\"missing\">" + HtmlEscape(r.missingLanguageFile) +
+                                              " is missing in the file area: a step shows its text key unless the "
+                                              "scenario's texts give it.</p>\n");
 }
 
 std::string StoryboardFoot() { return "</body>\n</html>\n"; }

@@ -1,15 +1,8 @@
 // schrittleiste-winhost: plays a simulator scenario on the real control, in a real container window, with
 // host objects of its own fed from the scenario, on the real clock and the control's own timer.
 // The simulator's headers first: one of them declares a name that windows.h makes a macro.
-#include "tools/sim/definitions_file.h"
-#include "tools/sim/language_texts.h"
-#include "tools/sim/runner.h"
-#include "tools/sim/scenario.h"
-#include "tools/sim/storyboard.h"
-#include "tools/sim/trace_writer.h"
-
-#include <windows.h>
 #include <ocidl.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,8 +19,14 @@
 #include "tests/win/com/test_container.h"
 #include "tests/win/hostobjects/test_host_classes.h"
 #include "tests/win/hostobjects/test_host_objects.h"
-#include "tools/winhost/png_writer.h"
+#include "tools/sim/definitions_file.h"
+#include "tools/sim/language_texts.h"
+#include "tools/sim/runner.h"
+#include "tools/sim/scenario.h"
+#include "tools/sim/storyboard.h"
+#include "tools/sim/trace_writer.h"
 #include "tools/winhost/stand_ins.h"
+#include "tools/winhost/wic_png.h"
 
 namespace ovrelt::winhost {
 namespace {
@@ -532,8 +531,9 @@ class Player {
       RedrawWindow(g_trace.control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
       wintest::Capture c = wintest::CaptureWindow(g_trace.control);
       std::string file = simtool::SnapshotFileName(result_.snapshots.size() + 1, name);
-      std::string error;
-      if (c.width > 0 && simtool::WriteWholeFile(out_ / file, EncodePng(c.width, c.height, c.pixels), &error)) {
+      std::string error, png;
+      if (c.width > 0 && EncodePng(c.width, c.height, c.pixels, &png, &error) &&
+          simtool::WriteWholeFile(out_ / file, png, &error)) {
         record.png = file;
       } else {
         record.drawFailed = true;

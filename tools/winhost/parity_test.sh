@@ -56,5 +56,13 @@ pngs=$(grep -o '"png":"[^"]*"' "$out/win/trace.jsonl" | sed 's/"png":"//; s/"$//
 for p in $pngs; do
   head -c 8 "$out/win/$p" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || { echo "$p is not a PNG"; exit 1; }
   grep -q "src=\"$p\"" "$out/win/index.html" || { echo "the storyboard does not show $p"; exit 1; }
+  # Compressed: a panel of flat colours takes far less than a byte a pixel (stored pixels take three or four).
+  python3 - "$out/win/$p" <<'PY' || exit 1
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+width, height = struct.unpack(">II", data[16:24])
+if len(data) >= width * height:
+    sys.exit("%s: %d bytes for %dx%d pixels: not compressed" % (sys.argv[1], len(data), width, height))
+PY
 done
 python3 "$here/compare_traces.py" "$out/sim/trace.jsonl" "$out/win/trace.jsonl"

@@ -80,6 +80,12 @@ async function desktopButtons(browser, sim, area, work) {
     await page.goto(served.url);
     await page.waitForFunction(() => document.getElementById('trace').children.length > 0, kWait);
     for (let i = 0; i < 6; ++i) await oneSecond(page);
+    // The form shows the world as the scenario made it by now: machine 1 at step 2, the host's start set.
+    const form = await page.evaluate(() => ({machine: document.getElementById('machine').value,
+                                             step: document.getElementById('step').value,
+                                             start: document.getElementById('start').checked,
+                                             handOk: document.getElementById('handOk').checked}));
+    assert.deepEqual(form, {machine: '1', step: '2', start: true, handOk: true}, JSON.stringify(form));
     assert.ok((await listed(page, 'windows')).includes('recipe.txt - Notepad'), await listed(page, 'windows'));
     assert.equal(await page.$$eval('#windows button', (b) => b.length),
                  await page.$$eval('#windows li', (l) => l.length) - 1, 'every window but the host\'s has a button');
@@ -116,13 +122,22 @@ async function main() {
     const before = await panelShot(page, browser);
     assert.ok(yellowShare(before, 0, before.width) < 0.1, 'the idle panel is not yellow');
 
-    // Machine 2, step 3, bits 0 (hand) and 8 (OK offered), then a second of virtual time.
+    // Machine 2, step 3, bits 0 (hand) and 8 (OK offered), each sent on its own, then a second of virtual time.
+    const eventsBefore = (await api(page, 'GET', '/api/scenario')).events.length;
     await page.select('#machine', '2');
-    await page.$eval('#step', (e) => { e.value = '3'; });
+    await page.$eval('#step', (e) => { e.value = '3'; e.dispatchEvent(new Event('input')); e.dispatchEvent(new Event('change')); });
     await page.click('#bit0');
     await page.click('#bit8');
-    await page.click('#applyLine');
     await page.waitForFunction(() => document.getElementById('stepText').textContent === 'Change the die and confirm with OK', kWait);
+    await page.waitForFunction(async (n) => {
+      const token = new URLSearchParams(location.search).get('token');
+      const r = await fetch('/api/scenario', {headers: {'X-Token': token}});
+      return (await r.json()).events.length >= n;
+    }, kWait, eventsBefore + 3);
+    const sent = (await api(page, 'GET', '/api/scenario')).events.slice(eventsBefore);
+    assert.deepEqual(sent.map((e) => e.variables), [
+      {'Ch1.T_zyk_linie<.mw_schritt_am>': 2003}, {'Ch1.T_zyk_linie<.mw_handein>': 1},
+      {'Ch1.T_zyk_linie<.mw_handein>': 257}], 'each change alone: ' + JSON.stringify(sent));
     await oneSecond(page);
     const state = await api(page, 'GET', '/api/state');
     assert.ok(state.panel && state.panel.okKey.visible, 'the OK key is offered: ' + JSON.stringify(state.panel));
