@@ -355,10 +355,6 @@ class Run {
 
 }  // namespace
 
-std::string CountOf(std::size_t count, const std::string& noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 std::string SnapshotFileName(std::size_t number, const std::string& name) {
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "%02zu-", number);

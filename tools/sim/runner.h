@@ -80,9 +80,6 @@ struct RunResult {
   TraceWriteOptions output;  // how any output is to name the file area and hide the login keys
 };
 
-// "1 report", "3 reports": a count with its noun in the number it agrees with.
-std::string CountOf(std::size_t count, const std::string& noun);
-
 // The file name a snapshot's picture gets: its number and its name made safe for a file name.
 std::string SnapshotFileName(std::size_t number, const std::string& name);
 

@@ -25,6 +25,10 @@ std::string Counts(const std::map<std::string, std::size_t>& counts) {
 
 }  // namespace
 
+std::string CountOf(std::size_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string HtmlEscape(const std::string& text) {
   std::string out;
   out.reserve(text.size());

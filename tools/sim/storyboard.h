@@ -21,6 +21,9 @@ inline constexpr std::size_t kListedEvents = 200;
 
 std::string HtmlEscape(const std::string& text);
 
+// "1 report", "3 reports": a count with its noun in the number it agrees with.
+std::string CountOf(std::size_t count, const std::string& noun);
+
 // Builds the sections as the run goes; only the open section's list is kept.
 class StoryboardSections {
  public:

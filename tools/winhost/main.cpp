@@ -1,8 +1,15 @@
 // schrittleiste-winhost: plays a simulator scenario on the real control, in a real container window, with
 // host objects of its own fed from the scenario, on the real clock and the control's own timer.
 // The simulator's headers first: one of them declares a name that windows.h makes a macro.
-#include <ocidl.h>
+#include "tools/sim/definitions_file.h"
+#include "tools/sim/language_texts.h"
+#include "tools/sim/runner.h"
+#include "tools/sim/scenario.h"
+#include "tools/sim/storyboard.h"
+#include "tools/sim/trace_writer.h"
+
 #include <windows.h>
+#include <ocidl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,12 +26,6 @@
 #include "tests/win/com/test_container.h"
 #include "tests/win/hostobjects/test_host_classes.h"
 #include "tests/win/hostobjects/test_host_objects.h"
-#include "tools/sim/definitions_file.h"
-#include "tools/sim/language_texts.h"
-#include "tools/sim/runner.h"
-#include "tools/sim/scenario.h"
-#include "tools/sim/storyboard.h"
-#include "tools/sim/trace_writer.h"
 #include "tools/winhost/stand_ins.h"
 #include "tools/winhost/wic_png.h"
 
