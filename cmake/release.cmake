@@ -16,6 +16,11 @@ add_custom_target(schrittleiste-sim-manpage ALL DEPENDS ${manpage}.gz)
 install(TARGETS schrittleiste-sim RUNTIME DESTINATION bin)
 install(FILES ${manpage}.gz DESTINATION share/man/man1)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/schrittleiste-sim/examples)
+# The references, with every picture they show beside them.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/SCENARIOS.md DESTINATION share/doc/schrittleiste-sim)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/INTEGRATION.md DESTINATION share/doc/schrittleiste-sim)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/typical-event-windows.png DESTINATION share/doc/schrittleiste-sim)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/serve-page.png DESTINATION share/doc/schrittleiste-sim)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME schrittleiste-sim)

@@ -17,10 +17,10 @@ import re
 import sys
 import zipfile
 
-CODE = ["src", "backends", "tools", "packaging", "scripts", "cmake", "tests/package", "tests/golden", "tests/win",
+CODE = ["src", "backends", "tools", "packaging", "scripts", "cmake", "tests/package", "tests/golden", "tests/win", "samples",
         "CMakeLists.txt", "CMakePresets.json"]
 TEXT_SUFFIXES = {".cpp", ".h", ".idl", ".rc", ".def", ".txt", ".cmake", ".json", ".jsonl", ".sh", ".py", ".cmd",
-                 ".vbs", ".js", ".in", ".dat", ".ini", ""}
+                 ".vbs", ".js", ".in", ".dat", ".ini", ".wsc", ""}
 # A subcommand or option of our own tools must be one of the tool's string literals, not just a word of it.
 TOOLS = {"schrittleiste-sim": "tools/sim/main.cpp", "schrittleiste-winhost": "tools/winhost/main.cpp"}
 COMMANDS = {"schrittleiste-sim", "schrittleiste-winhost", "msiexec", "regsvr32", "register.cmd", "unregister.cmd",

@@ -21,10 +21,20 @@ out=$(mktemp -d)
 [ -s "$out/trace.jsonl" ] || fail "the example scenario wrote no trace"
 rm -rf "$out"
 [ -s /usr/share/man/man1/schrittleiste-sim.1.gz ] || fail "no manual page"
+for doc in SCENARIOS.md INTEGRATION.md; do
+  [ -s "/usr/share/doc/schrittleiste-sim/$doc" ] || { fail "no /usr/share/doc/schrittleiste-sim/$doc"; continue; }
+  for picture in $(grep -o '](\([A-Za-z0-9_./-]*\.png\))' "/usr/share/doc/schrittleiste-sim/$doc" | sed 's/^](//; s/)$//'); do
+    [ -s "/usr/share/doc/schrittleiste-sim/$picture" ] || fail "$doc shows $picture, which is not beside it"
+  done
+done
+for command in run check serve; do
+  zcat /usr/share/man/man1/schrittleiste-sim.1.gz | grep -q "$command" || fail "the manual page lacks $command"
+done
 zcat /usr/share/man/man1/schrittleiste-sim.1.gz | grep -q "schrittleiste-sim $version" || fail "the manual page is not of $version"
 "${sudo_cmd[@]}" dpkg -r schrittleiste-sim >/dev/null 2>&1 || fail "dpkg -r exit $?"
 [ ! -e /usr/bin/schrittleiste-sim ] || fail "the command is left after dpkg -r"
 [ ! -e /usr/share/schrittleiste-sim ] || fail "the example area is left after dpkg -r"
+[ ! -e /usr/share/doc/schrittleiste-sim/SCENARIOS.md ] || fail "the documents are left after dpkg -r"
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1

@@ -57,3 +57,15 @@ files_of_prefix() {
   (cd "$WINEPREFIX/drive_c" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o \
     -path './users/*/AppData/Local/Temp' -prune -o -path ./windows/Installer -empty -prune -o -print | LC_ALL=C sort)
 }
+
+# docs_whole DIR DOC...: each document is in DIR and every picture it shows lies beside it.
+docs_whole() {
+  local dir=$1 doc picture
+  shift
+  for doc in "$@"; do
+    [ -s "$dir/$doc" ] || { fail "no $doc in $dir"; continue; }
+    for picture in $(grep -o '](\([A-Za-z0-9_./-]*\.png\))' "$dir/$doc" | sed 's/^](//; s/)$//'); do
+      [ -s "$dir/$picture" ] || fail "$doc shows $picture, which is not beside it"
+    done
+  done
+}

@@ -14,6 +14,10 @@ for f in register.cmd unregister.cmd x86/OvreltSchrittleiste.ocx x64/OvreltSchri
          x64/OvreltHostObjects.tlb; do
   [ -s "$dir/$f" ] || fail "the zip has no $f"
 done
+docs_whole "$dir" INTEGRATION.md SCENARIOS.md
+for f in VariableServer.wsc PathResolver.wsc LanguageTexts.wsc ErrorReport.wsc variables.txt texts.txt; do
+  [ -s "$dir/samples/$f" ] || fail "the zip has no samples/$f"
+done
 script() {  # script NAME [ARGS]: runs one of the batch files, as an administrator would from Explorer
   run wine cmd /c "$(winepath -w "$dir/$1" 2>/dev/null)" "${@:2}"
 }
