@@ -127,6 +127,11 @@ class Checker {
 
     // A machine the control never reads a designation for: one problem here, instead of a text key, an
     // acknowledgement word and a symbol name without the designation further on.
+    Integer count = 0;
+    try {
+      if (initial.count(kCountVariable)) count = CInt(initial[kCountVariable]);
+    } catch (const RuntimeError&) {
+    }
     const std::string countText = std::string(kCountVariable) + " is " + std::to_string(count);
     for (long n = count + 1; n <= 5; ++n)
       if (initial.count("parameter<.maschinenbez_" + std::to_string(n) + ">"))
