@@ -4,7 +4,7 @@ event for event, in order and not by time, on what the control did to its host a
 
 Compared, with their fields: read (name, value or error number), write (name, value), report (number,
 description, source, text, first), closeReport, status (code), message (text), changePicture (name),
-lookupText (key, text) and press (key); and what the desktop's programs saw (winhost --stand-ins):
+lookupText (key, text), press (key) and snapshot (name); and what the desktop's programs saw (winhost --stand-ins):
 launch (cmdline, posMode, x, y, width, height), setWindowPos (window, insertAfter, x, y, cx, cy, flags),
 postMessage (window, msg) and keys (count).
 
@@ -18,9 +18,11 @@ The differences that are allowed, each named when it occurs:
   show-flag     SWP_SHOWWINDOW on a window that is already visible: the system drops it before the
                 program sees the move, so winhost's stand-ins cannot report it. Flags are compared
                 without it.
+  panel         winhost keeps a snapshot's picture, not the panel's model (its PNGs are checked beside
+                the comparison). A snapshot is compared by its name and its place.
   error-source  a host object's error names the object that raised it as its source: "Sim.<op>" in the
                 simulated world, "OvreltTestHosts.<kind>" for winhost's objects. Compared as "host".
-Anything else that differs fails, with the first difference shown.
+Anything else that differs fails: the first difference is shown with the field that differs.
 """
 import json
 import sys
@@ -39,6 +41,7 @@ COMPARED = {
     "setWindowPos": ("window", "insertAfter", "x", "y", "cx", "cy", "flags"),
     "postMessage": ("window", "msg"),
     "keys": ("count",),
+    "snapshot": ("name",),
 }
 SWP_SHOWWINDOW = 64
 NOT_VISIBLE = {
@@ -76,6 +79,8 @@ def key_of(event, allowed=None):
         event = dict(event, source="host")
         if allowed is not None:
             allowed["error-source"] = allowed.get("error-source", 0) + 1
+    if event["ev"] == "snapshot" and event.get("panel") is not None and allowed is not None:
+        allowed["panel"] = allowed.get("panel", 0) + 1
     if event["ev"] == "setWindowPos" and int(event.get("flags", 0)) & SWP_SHOWWINDOW:
         event = dict(event, flags=int(event["flags"]) & ~SWP_SHOWWINDOW)
         if allowed is not None:
@@ -125,6 +130,30 @@ def describe(unit):
     return "%s %s" % (body[0], ", ".join("%s=%r" % f for f in body[1:]))
 
 
+def field_difference(x, y):
+    """The first field in which two events of one kind differ, or None."""
+    a, b = dict(x[1:]), dict(y[1:])
+    for name in list(a) + [n for n in b if n not in a]:
+        if a.get(name, "(missing)") != b.get(name, "(missing)"):
+            return name
+    return None
+
+
+def difference(x, y):
+    """What differs between two compared units, in a few words: the kinds, or the kind and its field."""
+    if x is None or y is None:
+        return "one trace ends before the other"
+    (kx, bx), (ky, by) = x, y
+    if kx != ky or (kx == "event" and bx[0] != by[0]):
+        return "different events: simulator %s, winhost %s" % (bx[0] if kx == "event" else "poll", by[0] if ky == "event" else "poll")
+    if kx == "event":
+        return "%s: %s differs" % (bx[0], field_difference(bx, by))
+    for i, (rx, ry) in enumerate(zip(bx, by)):
+        if rx != ry:
+            return "poll: read %d: %s differs" % (i + 1, field_difference(rx, ry))
+    return "poll: simulator %d reads, winhost %d" % (len(bx), len(by))
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -136,7 +165,7 @@ def main():
         x = a[i] if i < len(a) else None
         y = b[i] if i < len(b) else None
         if x != y:
-            print("traces differ at compared unit %d:" % i)
+            print("traces differ at compared unit %d: %s" % (i, difference(x, y)))
             print("  simulator: %s" % (describe(x) if x else "(end)"))
             print("  winhost:   %s" % (describe(y) if y else "(end)"))
             return 1
@@ -146,6 +175,7 @@ def main():
             "idle-poll": "a poll that reads what the one before it read changes nothing",
             "show-flag": "the system drops SWP_SHOWWINDOW for a visible window before its program sees it",
             "error-source": "a host object's error names its own world as its source",
+            "panel": "winhost keeps a snapshot's picture, not the panel's model",
         }[name]
         print("  allowed: %s (simulator %d, winhost %d): %s" % (name, allowed_sim.get(name, 0), allowed_win.get(name, 0), reason))
     return 0
