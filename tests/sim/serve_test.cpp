@@ -34,6 +34,11 @@ struct Served {
       start = nlohmann::ordered_json::parse(text.str());
       start["fileArea"] = area;
     }
+    Start(start);
+  }
+  explicit Served(const char* startScenario) : Served(std::string(startScenario)) {}
+  explicit Served(const nlohmann::ordered_json& start) { Start(start); }
+  void Start(const nlohmann::ordered_json& start) {
     scenario = ParseScenario(start.dump(), "start", "/");
     session = std::make_unique<ServeSession>(scenario, start, dir / "out", RunHooks{});
     server = std::make_unique<ServeServer>(*session, token);
@@ -318,6 +323,66 @@ TEST(Serve, LookupGivesTheStepTextAndTheFunctionsDefinitionWithTheLoginKeyHidden
   EXPECT_EQ(entries["LoginKey"].find("dummy-not-a-password"), std::string::npos) << entries["LoginKey"];
   EXPECT_EQ(def.dump().find("dummy-not-a-password"), std::string::npos);
   for (const char* bad : {"machine=x", "step=-1", "function=3a", "machine="}) s.Get(std::string("/api/lookup?") + bad, 400);
+}
+
+// A login key may also be a machine's designation, part of a variable's name, a text key or a window title:
+// wherever the page shows or the session saves a name or a value, it is hidden.
+TEST(Serve, TheLoginKeyIsHiddenInEveryNameAndValueThePageShowsAndTheSessionSaves) {
+  const std::string secret = "Kennw0rt9";
+  testsupport::TempFolder areaDir{"serve-area"};
+  const std::filesystem::path area = areaDir.path() / "line";
+  std::filesystem::copy(kSource / "examples" / "line", area, std::filesystem::copy_options::recursive);
+  {
+    std::ofstream dat(area / "MaterialChange" / "MaterialChange.dat", std::ios::app);
+    dat << "\n[" << secret << "_Function_1]\nProgram=mstsc.exe\nRemoteDeskTop=TRUE\nLoginKey=" << secret << "\n";
+  }
+  nlohmann::ordered_json start = DefaultStartScenario(area.string());
+  start["variables"]["parameter<.maschinenbez_1>"] = secret;
+  start["variables"]["Ch1." + secret + "<.note>"] = secret + " too";
+  start["texts"] = {{"@MaterialChange." + secret + ".3", "Type " + secret}};
+  start["desktop"] = {{"windows", {{{"title", secret + " - Notepad"}}}}};
+  Served s(start);
+  s.Event({{"variables", {{kSchrittAm, 1003}, {kHandEin, 256 + 512}, {"Ch1.T_zyk_linie<.mw_funktion>", 1}}}});
+  s.Advance(1000);
+
+  const std::string hidden = "***";
+  const json state = s.Get("/api/state");
+  const json lookup = s.Get("/api/lookup?machine=1&step=3&function=1");
+  const json trace = s.Get("/api/trace");
+  const json recorded = s.Get("/api/scenario");
+  const std::filesystem::path file = s.Post("/api/save", {{"name", "secret.json"}})["file"].get<std::string>();
+  std::ifstream in(file);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const json refused = s.Event({{"desktop", {{"close", secret + " elsewhere"}}}}, 400);
+
+  auto lookupTextKey = [&] {
+    for (const auto& l : trace["lines"])
+      if (l["ev"] == "lookupText") return l["key"];
+    return json(nullptr);
+  };
+  struct Case {
+    const char* where;
+    std::string text;
+    json shown, expected;  // one place of it where the login key was, as it must stand there
+  };
+  const Case cases[] = {
+      {"state: a variable's name and value", state.dump(), state["variables"]["Ch1.***<.note>"], "*** too"},
+      {"state: a designation", state.dump(), state["variables"]["parameter<.maschinenbez_1>"], hidden},
+      {"state: the panel's step text", state.dump(), state["panel"]["text"][0], "3:Type ***"},
+      {"state: a window title", state.dump(), state["desktop"]["windows"][0]["title"], "*** - Notepad"},
+      {"lookup: the text key", lookup.dump(), lookup["stepKey"], "@MaterialChange.***.3"},
+      {"lookup: the section", lookup.dump(), lookup["section"], "***_Function_1"},
+      {"trace: a text key", trace.dump(), lookupTextKey(), "@MaterialChange.***.3"},
+      {"scenario: a text key", recorded.dump(), recorded["texts"].begin().key(), "@MaterialChange.***.3"},
+      {"scenario: a variable's name", recorded.dump(), recorded["variables"].contains("Ch1.***<.note>"), true},
+      {"saved scenario", saved, json::parse(saved)["variables"]["Ch1.***<.note>"], "*** too"},
+      {"an error quoting a title", refused.dump(), refused["error"].get<std::string>().find(hidden) != std::string::npos,
+       true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text.find(secret), std::string::npos) << c.where << ": " << c.text;
+    EXPECT_EQ(c.shown, c.expected) << c.where;
+  }
 }
 
 TEST(Serve, TheStateShowsTheDesktopsWindowsAndTheProgramsStarted) {

@@ -151,7 +151,7 @@ void ServeServer::Routes() {
     try {
       session_.Perform(Body(req));
     } catch (const InputError& e) {
-      return Refuse(res, 400, e.what());
+      return Refuse(res, 400, session_.Shown(e.what()));
     }
     Reply(res, 200, State(session_));
   });
@@ -164,7 +164,7 @@ void ServeServer::Routes() {
         throw InputError("ms: expected the virtual milliseconds to play, 1 to a day");
       session_.Advance(body["ms"].get<std::int64_t>());
     } catch (const InputError& e) {
-      return Refuse(res, 400, e.what());
+      return Refuse(res, 400, session_.Shown(e.what()));
     }
     Reply(res, 200, State(session_));
   });
@@ -194,7 +194,7 @@ void ServeServer::Routes() {
         throw InputError("on: expected true (record) or false (stop)");
       session_.Record(body["on"].get<bool>());
     } catch (const InputError& e) {
-      return Refuse(res, 400, e.what());
+      return Refuse(res, 400, session_.Shown(e.what()));
     }
     Reply(res, 200, State(session_));
   });
@@ -212,9 +212,9 @@ void ServeServer::Routes() {
       std::filesystem::path file = session_.Save(name);
       Reply(res, 200, {{"file", file.string()}});
     } catch (const InputError& e) {
-      Refuse(res, 400, e.what());
+      Refuse(res, 400, session_.Shown(e.what()));
     } catch (const OutputError& e) {
-      Refuse(res, 500, e.what());
+      Refuse(res, 500, session_.Shown(e.what()));
     }
   });
 }

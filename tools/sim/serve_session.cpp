@@ -32,22 +32,6 @@ bool PlainFileName(const std::string& name) {
   });
 }
 
-// The login keys hidden as in the trace, keeping the document's order.
-nlohmann::ordered_json Masked(const nlohmann::ordered_json& value, const TraceWriteOptions& secrets) {
-  if (value.is_string()) return Clean(value.get<std::string>(), secrets);
-  if (value.is_array()) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const auto& v : value) out.push_back(Masked(v, secrets));
-    return out;
-  }
-  if (value.is_object()) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (const auto& [k, v] : value.items()) out[Clean(k, secrets)] = Masked(v, secrets);
-    return out;
-  }
-  return value;
-}
-
 }  // namespace
 
 ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJson, std::filesystem::path outDir,
@@ -175,15 +159,17 @@ std::vector<nlohmann::ordered_json> ServeSession::TraceLines(std::size_t from) c
   return out;
 }
 
-nlohmann::json ServeSession::Panel() { return Alive() ? PanelJson(stage_->panel()) : nlohmann::json(nullptr); }
+nlohmann::json ServeSession::Panel() {
+  return Alive() ? CleanJson(PanelJson(stage_->panel()), secretsOnly_) : nlohmann::json(nullptr);
+}
 
 nlohmann::ordered_json ServeSession::Variables() const {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const auto& name : variableNames_) {
     auto now = stage_->world().variables.Get(name);
-    out[name] = now ? CleanJson(sim::ToJson(*now), secretsOnly_) : nlohmann::json(nullptr);
+    out[name] = now ? sim::ToJson(*now) : nlohmann::json(nullptr);
   }
-  return out;
+  return CleanJson(out, secretsOnly_);
 }
 
 nlohmann::ordered_json ServeSession::Host() const { return host_; }
@@ -254,7 +240,7 @@ nlohmann::ordered_json ServeSession::Recorded() {
   while (s < startEvents.size()) events.push_back(startEvents[s++].second);
   doc["events"] = events;
   doc["until"] = std::max<std::int64_t>(until, 0);
-  return Masked(doc, secretsOnly_);
+  return CleanJson(doc, secretsOnly_);
 }
 
 // What is only done to nothing is refused rather than recorded: the page offers what is there.
@@ -279,7 +265,7 @@ nlohmann::ordered_json ServeSession::Desktop() {
     const sim::SimWindow* window = w.desktop.Find(handle);
     if (!window) continue;
     windows.push_back({{"handle", handle},
-                       {"title", Clean(window->title, secretsOnly_)},
+                       {"title", window->title},
                        {"host", handle == stage_->hostWindow()},
                        {"foreground", handle == w.desktop.foreground()},
                        {"minimized", window->minimized}});
@@ -287,11 +273,11 @@ nlohmann::ordered_json ServeSession::Desktop() {
   nlohmann::ordered_json programs = nlohmann::ordered_json::array();
   for (const auto& p : w.processes.StartedProcesses())
     programs.push_back({{"process", p.process},
-                        {"program", Clean(sim::ProgramToken(p.commandLine), secretsOnly_)},
-                        {"cmdline", Clean(p.commandLine, secretsOnly_)},
+                        {"program", sim::ProgramToken(p.commandLine)},
+                        {"cmdline", p.commandLine},
                         {"startedAt", p.startedAt},
                         {"ended", w.processes.Ended(p.process)}});
-  return {{"windows", windows}, {"programs", programs}};
+  return CleanJson(nlohmann::ordered_json{{"windows", windows}, {"programs", programs}}, secretsOnly_);
 }
 
 nlohmann::ordered_json ServeSession::Lookup(int machine, int step, int function) const {
@@ -299,14 +285,14 @@ nlohmann::ordered_json ServeSession::Lookup(int machine, int step, int function)
                                 {"stepText", nullptr}, {"section", nullptr}, {"definition", nullptr}};
   auto name = stage_->world().variables.Get("parameter<.maschinenbez_" + std::to_string(machine) + ">");
   nlohmann::json designation = name ? sim::ToJson(*name) : nlohmann::json(nullptr);
-  if (!designation.is_string() || designation.get<std::string>().empty()) return out;
+  if (!designation.is_string() || designation.get<std::string>().empty()) return CleanJson(out, secretsOnly_);
   const std::string d = designation.get<std::string>();
   out["designation"] = d;
   if (step > 0) {
     const std::string key = "@MaterialChange." + d + "." + std::to_string(step);
     out["stepKey"] = key;
     const auto& texts = stage_->world().texts;
-    if (auto it = texts.find(key); it != texts.end()) out["stepText"] = Clean(it->second, secretsOnly_);
+    if (auto it = texts.find(key); it != texts.end()) out["stepText"] = it->second;
   }
   if (function > 0) {
     const std::string section = d + "_Function_" + std::to_string(function);
@@ -315,12 +301,12 @@ nlohmann::ordered_json ServeSession::Lookup(int machine, int step, int function)
       if (!SameName(s.name, section)) continue;
       nlohmann::ordered_json entries = nlohmann::ordered_json::array();
       for (const auto& e : s.entries)
-        if (s.Find(e.key) == &e) entries.push_back({{"key", e.key}, {"value", Clean(e.value, secretsOnly_)}});
+        if (s.Find(e.key) == &e) entries.push_back({{"key", e.key}, {"value", e.value}});
       out["definition"] = entries;
       break;
     }
   }
-  return out;
+  return CleanJson(out, secretsOnly_);
 }
 
 std::filesystem::path ServeSession::Save(const std::string& name) {

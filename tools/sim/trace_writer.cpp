@@ -184,20 +184,23 @@ std::string Clean(const std::string& text, const TraceWriteOptions& options) {
   return out;
 }
 
-nlohmann::json CleanJson(const nlohmann::json& value, const TraceWriteOptions& options) {
-  if (value.is_string()) return Clean(value.get<std::string>(), options);
+template <class Json>
+Json CleanJson(const Json& value, const TraceWriteOptions& options) {
+  if (value.is_string()) return Clean(value.template get<std::string>(), options);
   if (value.is_array()) {
-    nlohmann::json out = nlohmann::json::array();
+    Json out = Json::array();
     for (const auto& v : value) out.push_back(CleanJson(v, options));
     return out;
   }
   if (value.is_object()) {
-    nlohmann::json out = nlohmann::json::object();
+    Json out = Json::object();
     for (const auto& [k, v] : value.items()) out[Clean(k, options)] = CleanJson(v, options);
     return out;
   }
   return value;
 }
+template nlohmann::json CleanJson(const nlohmann::json&, const TraceWriteOptions&);
+template nlohmann::ordered_json CleanJson(const nlohmann::ordered_json&, const TraceWriteOptions&);
 
 nlohmann::ordered_json TraceLine(const sim::TraceEvent& event, const TraceWriteOptions& options) {
   if (!IsWrittenKind(event.ev)) return nullptr;

@@ -36,7 +36,11 @@ std::string TraceLineFields(const sim::TraceEvent& event, const TraceWriteOption
 
 // The text as any output may show it: secrets hidden, the file area's folder renamed.
 std::string Clean(const std::string& text, const TraceWriteOptions& options);
-nlohmann::json CleanJson(const nlohmann::json& value, const TraceWriteOptions& options);
+// The same for every name and every text of a document, keeping its order (json or ordered_json).
+template <class Json>
+Json CleanJson(const Json& value, const TraceWriteOptions& options);
+extern template nlohmann::json CleanJson(const nlohmann::json&, const TraceWriteOptions&);
+extern template nlohmann::ordered_json CleanJson(const nlohmann::ordered_json&, const TraceWriteOptions&);
 
 // Moves a complete temporary file into place; on failure says why and removes the temporary file.
 bool Replace(const std::filesystem::path& temp, const std::filesystem::path& file, std::string* error);
