@@ -129,6 +129,31 @@ TEST(Check, PassesACleanFileAreaAndStopsOnABadScenario) {
   EXPECT_EQ(out.str(), "");
 }
 
+// A file area or scenario that check cannot even begin with is bad input, not a problem it found.
+TEST(Check, ExitsTwoAndListsNothingForAFileAreaOrScenarioItCannotBeginWith) {
+  struct Case {
+    const char* name;
+    std::string area, scenario;  // relative to the test's folder; "" = none
+    std::string message;         // what stderr starts with, after the test's folder
+  };
+  const Case cases[] = {
+      {"no such folder", "nowhere", "", "/nowhere: no such file area folder"},
+      {"a file, not a folder", "s.json", "", "/s.json: not a folder"},
+      {"a scenario that is not there", "area", "missing.json", "/missing.json: no such scenario file"},
+      {"a scenario of bad JSON", "area", "bad.json", "/bad.json: invalid JSON"},
+  };
+  for (const auto& c : cases) {
+    Area a;
+    WriteCleanArea(a);
+    WriteFile(a.dir.path() / "bad.json", "{\"fileArea\": ");
+    std::ostringstream out, err;
+    const std::string scenario = c.scenario.empty() ? "" : (a.dir.path() / c.scenario).string();
+    EXPECT_EQ(CheckCommand((a.dir.path() / c.area).string(), scenario, out, err), kExitBadInput) << c.name;
+    EXPECT_EQ(err.str().rfind(a.dir.path().string() + c.message, 0), 0u) << c.name << ": " << err.str();
+    EXPECT_EQ(out.str(), "") << c.name;
+  }
+}
+
 // check reads with the control's readers and limits: it sees what the control sees.
 TEST(Check, AgreesWithTheControlsReadersAndLimits) {
   struct Case {
