@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # parity_test.sh WINHOST SIM SCENARIO OUTDIR [WINHOST-OPTION...]: plays the scenario in winhost under Wine and
 # in the simulator, checks winhost's output (a PNG per snapshot, the storyboard) and compares the two traces.
-# parity_test.sh --bad WINHOST SIM OUTDIR: a bad scenario gives both programs the same one line and exit 2.
+# parity_test.sh --bad WINHOST SIM OUTDIR: a bad scenario gives both programs the same one line and exit 2,
+# whether it is found on reading the scenario or on starting to play it (a bad texts file of its file area).
 # Runs from the source tree's root, inside a wine session; the control must be registered.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +27,17 @@ if [ "$mode" = --bad ]; then
   printf '{ "fileArea": "%s", "events": [ { "at": 0, "set": { "start": "yes" } } ] }\n' "$area" >"$out/type.json"
   printf '{ "fileArea": "%s", "events": [ { "at": 5, "jump": true } ] }\n' "$area" >"$out/action.json"
   printf '{ "fileArea": "%s/nowhere", "events": [] }\n' "$area" >"$out/area.json"
-  for f in type action area; do
+  # These load, and fail as the play begins: the file area's texts of the scenario's language are no texts.
+  bad_texts() {
+    mkdir -p "$out/area-$1" && cp -r examples/line/. "$out/area-$1/" && rm -f "$out/area-$1/Texts/en.json"
+    printf '{ "fileArea": "area-%s", "language": "en", "events": [ { "at": 0, "set": { "start": true } } ] }\n' \
+      "$1" >"$out/$1.json"
+  }
+  bad_texts texts-json && printf '{ "@MaterialChange.M1.1": ' >"$out/area-texts-json/Texts/en.json"
+  bad_texts texts-array && printf '[ "Empty the hopper" ]\n' >"$out/area-texts-array/Texts/en.json"
+  bad_texts texts-value && printf '{ "@MaterialChange.M1.1": 7 }\n' >"$out/area-texts-value/Texts/en.json"
+  bad_texts texts-folder && mkdir "$out/area-texts-folder/Texts/en.json"
+  for f in type action area texts-json texts-array texts-value texts-folder; do
     "$sim" run "$rel/$f.json" --out "$rel/sim-$f" >"$out/sim-$f.txt" 2>&1
     simrc=$?
     "$here/../../tests/win/wine-run" "$winhost" run "$rel/$f.json" --out "$rel/win-$f" >"$out/win-$f.txt" 2>&1
