@@ -1,6 +1,9 @@
 // The keyboard port typing into a real EDIT control of this process and reading lock keys.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <vector>
+
 #include "os_fixture.h"
 
 namespace ovrelt::win::test {
@@ -38,6 +41,34 @@ class KeyboardTest : public ::testing::Test {
     if (shift) keyboard.keybd_event(kShiftVk, kShiftScan, KEYEVENTF_KEYUP, 0);
   }
 
+  // The key messages the edit receives: which key, its scan code and whether it went up.
+  struct KeyMessage {
+    UINT message;
+    WPARAM vk;
+    unsigned scan;
+    bool up;
+    bool operator==(const KeyMessage&) const = default;
+    friend void PrintTo(const KeyMessage& k, std::ostream* os) {
+      *os << (k.message == WM_KEYDOWN ? "down" : "up") << " vk " << k.vk << " scan " << k.scan
+          << (k.up ? " up-flag" : "");
+    }
+  };
+  static std::vector<KeyMessage>& Seen() {
+    static std::vector<KeyMessage> seen;
+    return seen;
+  }
+  static LRESULT CALLBACK Recording(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_KEYDOWN || m == WM_KEYUP)
+      Seen().push_back({m, w, static_cast<unsigned>((l >> 16) & 0xFF), (static_cast<DWORD>(l) & 0x80000000u) != 0});
+    return CallWindowProcW(editProc_, h, m, w, l);
+  }
+  void RecordKeys() {
+    Seen().clear();
+    editProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeyboardTest::Recording)));
+  }
+  static inline WNDPROC editProc_ = nullptr;
+
   TestPlatform platform;
   KeyboardInput& keyboard = platform.ports().keyboard;
   MessagePump& pump = platform.ports().pump;
@@ -62,6 +93,24 @@ TEST_F(KeyboardTest, SynthesizedKeysTypeIntoTheFocusedEdit) {
   for (char c : std::string("aA-z!")) Type(c);
   EXPECT_TRUE(PumpUntil(pump, [&] { return EditText().size() >= 5; }));
   EXPECT_EQ(EditText(), L"aA-z!");
+}
+
+// The scan code and the key-up flag reach the window: a program that reads them (a remote connection
+// forwards scan codes) sees the key the control meant.
+TEST_F(KeyboardTest, KeyMessagesCarryTheScanCodeGivenAndTheKeyUpFlag) {
+  RecordKeys();
+  struct Key {
+    std::uint8_t vk, scan;
+  } keys[] = {{'A', 0x1E}, {VK_TAB, 15}, {VK_SUBTRACT, 74}};
+  std::vector<KeyMessage> expected;
+  for (const Key& k : keys) {
+    keyboard.keybd_event(k.vk, k.scan, 0, 0);
+    keyboard.keybd_event(k.vk, k.scan, KEYEVENTF_KEYUP, 0);
+    expected.push_back({WM_KEYDOWN, k.vk, k.scan, false});
+    expected.push_back({WM_KEYUP, k.vk, k.scan, true});
+  }
+  EXPECT_TRUE(PumpUntil(pump, [&] { return Seen().size() >= expected.size(); }));
+  EXPECT_EQ(Seen(), expected);
 }
 
 TEST_F(KeyboardTest, LockKeyTogglesAndAHeldKeyShowsTheHighBit) {

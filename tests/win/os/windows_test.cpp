@@ -79,6 +79,32 @@ TEST_F(WindowsTest, SetWindowPosMovesSizesAndRaisesToTopmost) {
   EXPECT_EQ(r.bottom, 180);
 }
 
+// Put back behind the host's window, as a program is when its function ends: right behind that window,
+// and no longer above every other. (Wine leaves a window that was topmost above the others where Windows
+// puts it behind the given one; that order is Wine's own, so it is checked only for a window that was not.)
+TEST_F(WindowsTest, SetWindowPosPutsAWindowRightBehindTheOneGiven) {
+  TestWindow above(L"OsTest Above"), host(L"OsTest Host"), program(L"OsTest Program");
+  // The window last made comes up active, and Wine raises the active window again when the display's focus
+  // event arrives: the one on top keeps the focus instead.
+  SetForegroundWindow(above.hwnd);
+  ASSERT_TRUE(PumpUntil(pump, [&] { return GetForegroundWindow() == above.hwnd; }));
+  Stack({&program, &above, &host});
+  pump.DoEvents();
+  ASSERT_TRUE(windows.SetWindowPos(program.handle(), host.handle(), 30, 40, 300, 200, SWP_NOACTIVATE));
+  pump.DoEvents();
+  EXPECT_EQ(windows.GetWindow(above.handle(), GW_HWNDNEXT), host.handle());
+  EXPECT_EQ(windows.GetWindow(host.handle(), GW_HWNDNEXT), program.handle());
+  WindowRect r;
+  ASSERT_TRUE(windows.GetWindowRect(program.handle(), r));
+  EXPECT_EQ(r.left, 30);
+  EXPECT_EQ(r.top, 40);
+
+  ASSERT_TRUE(windows.SetWindowPos(program.handle(), FromHwnd(HWND_TOPMOST), 10, 20, 300, 200, SWP_NOACTIVATE));
+  ASSERT_NE(GetWindowLongW(program.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  ASSERT_TRUE(windows.SetWindowPos(program.handle(), host.handle(), 30, 40, 300, 200, SWP_NOACTIVATE));
+  EXPECT_EQ(GetWindowLongW(program.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
+
 TEST_F(WindowsTest, CallsOnAWindowThatIsGoneFail) {
   Long gone;
   {

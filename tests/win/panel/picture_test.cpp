@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "backends/win32/com_support.h"
 #include "backends/win32/win_picture.h"
+#include "src/platform/picture_limits.h"
 #include "src/platform/runtime_error.h"
 
 namespace ovrelt::win {
@@ -38,9 +42,60 @@ TEST_F(PictureTest, GifTakesItsSizeFromTheFile) {
   }
 }
 
+// Files of our own beside the examples: each fails on another path of the loader.
+class BadPictureFiles {
+ public:
+  BadPictureFiles() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + L"ovrelt-picture-test-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder_.c_str(), nullptr);
+  }
+  ~BadPictureFiles() {
+    for (const auto& f : files_) DeleteFileW(f.c_str());
+    RemoveDirectoryW(folder_.c_str());
+  }
+  // `length` beyond the bytes: the file is extended with zeros (sparse, so a large one costs nothing).
+  std::string Write(const wchar_t* name, const std::string& bytes, long long length = 0) {
+    const std::wstring file = folder_ + L"\\" + name;
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    if (length > static_cast<long long>(bytes.size())) {
+      LARGE_INTEGER at{};
+      at.QuadPart = length;
+      SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+      SetEndOfFile(h);
+    }
+    CloseHandle(h);
+    files_.push_back(file);
+    return Narrow(file);
+  }
+
+ private:
+  std::wstring folder_;
+  std::vector<std::wstring> files_;
+};
+
+// A GIF of one 1 x 1 frame whose image data begins with `codeSize` as its LZW minimum code size.
+std::string OnePixelGif(char codeSize) {
+  return std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19) +
+         std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10) + codeSize +
+         std::string("\x02\x44\x01\x00;", 5);
+}
+
 TEST_F(PictureTest, MissingFileAndNonPictureFailLikeTheSimulatedLoader) {
-  for (const char* path : {"examples/line/Standard/NoSuchPicture_1280.gif", "examples/line/MaterialChange/MaterialChange.dat",
-                           "examples/line/Standard"}) {
+  BadPictureFiles files;
+  const std::string tooLarge = files.Write(L"Large.gif", OnePixelGif(2), static_cast<long long>(kMaxPictureFileBytes) + 1);
+  ASSERT_NE(loader.LoadPicture(files.Write(L"Good.gif", OnePixelGif(2))), nullptr) << "the small GIF is good";
+  const std::string paths[] = {"examples/line/Standard/NoSuchPicture_1280.gif",
+                               "examples/line/MaterialChange/MaterialChange.dat",
+                               "examples/line/Standard",
+                               files.Write(L"Empty.gif", ""),
+                               tooLarge,
+                               files.Write(L"BadCodeSize.gif", OnePixelGif(12))};
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     try {
       loader.LoadPicture(path);
