@@ -4,12 +4,12 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 #include "backends/sim/sim_world.h"
 #include "tools/sim/definitions_file.h"
 #include "tools/sim/language_texts.h"
 #include "tools/sim/snapshot.h"
+#include "tools/sim/temp_file.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -73,7 +73,6 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
 
   stage_ = std::make_unique<Stage>(start_, fileArea_, LoadLanguageTexts(fileArea_, start_.language).texts, outDir_,
                                    hooks_);
-  stage_->wholePictures = true;
   sim::Trace& trace = stage_->world().trace;
   // Lines as `run` writes them: each once it is settled, as a burst of keys is counted up until then.
   trace.SetSink([this](const sim::TraceEvent& e) {
@@ -197,20 +196,19 @@ std::string ServeSession::PanelPng(std::string* error) {
     if (error) *error = "no renderer";
     return {};
   }
-  char pattern[] = "/tmp/schrittleiste-panel-XXXXXX";
-  int fd = mkstemp(pattern);
-  if (fd < 0) {
-    if (error) *error = "no temporary file for the picture";
+  TempFolder folder;
+  std::error_code ec;
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  if (ec || !folder.Create(tmp, error)) {
+    if (error && error->empty()) *error = "no temporary folder for the picture";
     return {};
   }
-  close(fd);
+  const std::filesystem::path png = folder.path() / "panel.png";
   std::string bytes;
-  if (hooks_.render(stage_->panel(), start_.screen.twipsPerPixel, pattern, error)) {
-    std::ifstream in(pattern, std::ios::binary);
+  if (hooks_.render(stage_->panel(), start_.screen.twipsPerPixel, png.string(), error)) {
+    std::ifstream in(png, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::error_code ignored;
-  std::filesystem::remove(pattern, ignored);
   return bytes;
 }
 
