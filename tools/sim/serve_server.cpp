@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -86,6 +87,7 @@ nlohmann::ordered_json State(ServeSession& s) {
   return {{"now", s.Now()},
           {"alive", s.Alive()},
           {"traceSize", s.TraceSize()},
+          {"traceOmitted", s.TraceOmitted()},
           {"twipsPerPixel", s.TwipsPerPixel()},
           {"recording", s.Recording()},
           {"recordingEnd", s.RecordingEnd()},
@@ -211,7 +213,9 @@ void ServeServer::Routes() {
     std::lock_guard<std::mutex> lock(mutex_);
     nlohmann::ordered_json lines = nlohmann::ordered_json::array();
     for (auto& line : session_.TraceLines(from)) lines.push_back(std::move(line));
-    Reply(res, 200, {{"from", from}, {"next", session_.TraceSize()}, {"lines", lines}});
+    const std::size_t omitted = session_.TraceOmitted();
+    Reply(res, 200,
+          {{"from", std::max(from, omitted)}, {"next", session_.TraceSize()}, {"omitted", omitted}, {"lines", lines}});
   });
   h.Get("/api/panel.png", [this](const httplib::Request&, httplib::Response& res) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -78,7 +78,12 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
   trace.SetSink([this](const sim::TraceEvent& e) {
     ++settledEvents_;
     nlohmann::ordered_json line = TraceLine(e, output_);
-    if (!line.is_null()) lines_.push_back(std::move(line));
+    if (line.is_null()) return;
+    lines_.push_back(std::move(line));
+    if (lines_.size() > kServeTraceLines) {
+      lines_.pop_front();
+      ++omitted_;
+    }
   });
   trace.SetWindow(kTraceWindow);
   for (const auto& [name, value] : start_.variables) {
@@ -163,7 +168,8 @@ void ServeSession::Perform(const nlohmann::json& event) {
 }
 
 std::vector<nlohmann::ordered_json> ServeSession::TraceLines(std::size_t from) const {
-  if (from > lines_.size()) return {};
+  if (from > TraceSize()) return {};
+  from = std::max(from, omitted_) - omitted_;
   std::vector<nlohmann::ordered_json> out(lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end());
   // The newest event as it stands now: the page asks for it again from TraceSize() on.
   const sim::Trace& trace = stage_->world().trace;
