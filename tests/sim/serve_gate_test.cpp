@@ -176,11 +176,14 @@ TEST(ServeHostile, BodiesAndHeadsBeyondTheLimitsOrOfUnknownFramingAreRefusedAndC
       {"POST /api/event HTTP/1.1\r\n" + auth + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n{}", 400},
       {"GET /api/state HTTP/1.1\r\n" + auth + "X-Long: " + std::string(20000, 'a') + "\r\n\r\n", 431},
       {"GET /api/state HTTP/1.1\r\n" + auth + "NoColonHere\r\n\r\n", 400},
-      {"GET /api/state HTTP/1.1\r\n" + auth + [] {
-         std::string many;
-         for (int i = 0; i < 70; ++i) many += "X-" + std::to_string(i) + ": 1\r\n";
-         return many;
-       }() + "\r\n", 431},
+      {"GET /api/state HTTP/1.1\r\n" + auth +
+           [] {
+             std::string many;
+             for (int i = 0; i < 70; ++i) many += "X-" + std::to_string(i) + ": 1\r\n";
+             return many;
+           }() +
+           "\r\n",
+       431},
       {"GET /api/state HTTP/2.0\r\n" + auth + "\r\n", 505},
   };
   for (const auto& c : cases) {
@@ -194,9 +197,10 @@ TEST(ServeHostile, BodiesAndHeadsBeyondTheLimitsOrOfUnknownFramingAreRefusedAndC
   }
   // A chunked body within the limit is read whole, extensions and trailers included.
   int fd = Connect(s.port);
-  ASSERT_TRUE(SendAll(fd, "POST /api/advance HTTP/1.1\r\n" + auth +
-                              "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n3;x=y\r\n{\"m\r\n7\r\ns\": 25}\r\n0\r\n"
-                              "X-Trailer: 1\r\n\r\n"));
+  ASSERT_TRUE(
+      SendAll(fd, "POST /api/advance HTTP/1.1\r\n" + auth +
+                      "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n3;x=y\r\n{\"m\r\n7\r\ns\": 25}\r\n0\r\n"
+                      "X-Trailer: 1\r\n\r\n"));
   const std::string answer = ReadToEnd(fd);
   close(fd);
   EXPECT_EQ(StatusOf(answer), 200) << answer;

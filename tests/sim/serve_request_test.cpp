@@ -32,7 +32,8 @@ TEST(RequestReader, GivesTheSameRequestFedWholeOrByteByByteAndLeavesTheNextOnesB
   const std::vector<Case> cases = {
       {"GET /a?b=1 HTTP/1.1\r\nHost: x\r\n\r\n", "", true},
       {"\r\nPOST /e HTTP/1.1\nContent-Length: 2\n\n{}", "{}", true},
-      {"POST /e HTTP/1.1\r\nTransfer-Encoding: Chunked\r\nConnection: close\r\n\r\n1\r\n{\r\n1;ext\r\n}\r\n0\r\nT: 1\r\n\r\n",
+      {"POST /e HTTP/1.1\r\nTransfer-Encoding: Chunked\r\nConnection: close\r\n\r\n1\r\n{\r\n1;ext\r\n}\r\n0\r\nT: "
+       "1\r\n\r\n",
        "{}", false},
       {"GET / HTTP/1.0\r\n\r\n", "", false},
       {"GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", "", true},

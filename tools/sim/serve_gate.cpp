@@ -24,7 +24,6 @@ constexpr std::size_t kMostDrained = 4 << 20;
 constexpr std::chrono::milliseconds kLongestPoll{500};
 constexpr const char* kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-
 }  // namespace
 
 ServeGate::ServeGate(Handler handler, Admit admit, GateLimits limits, std::function<Clock::time_point()> now)
@@ -174,7 +173,8 @@ void ServeGate::Accept() {
 bool ServeGate::Evict() {
   const Connection* oldest = nullptr;
   for (auto& [id, c] : connections_)
-    if ((c.phase == Phase::kReading || c.phase == Phase::kDraining) && (!oldest || c.waitingSince < oldest->waitingSince))
+    if ((c.phase == Phase::kReading || c.phase == Phase::kDraining) &&
+        (!oldest || c.waitingSince < oldest->waitingSince))
       oldest = &c;
   if (!oldest) return false;
   Close(oldest->id);
@@ -217,13 +217,13 @@ void ServeGate::Advance(Connection& c) {
   if (!hadHead && c.reader.headDone()) {
     // Without the token nothing more is read and no worker is asked.
     if (!admit_(c.reader.request()))
-      return Respond(c, PlainResponse(403, "forbidden: the address printed by schrittleiste-sim serve has the token\n",
-                                      true),
-                     true);
+      return Respond(
+          c, PlainResponse(403, "forbidden: the address printed by schrittleiste-sim serve has the token\n", true),
+          true);
     c.admitted = true;
     c.deadline = now + limits_.body;
-    if (c.reader.request().expectsContinue && c.reader.state() == RequestReader::State::kBody)
-      [[maybe_unused]] ssize_t sent = ::send(c.fd, kContinue, std::strlen(kContinue), MSG_NOSIGNAL);
+    if (c.reader.request().expectsContinue && c.reader.state() == RequestReader::State::kBody) [[maybe_unused]]
+      ssize_t sent = ::send(c.fd, kContinue, std::strlen(kContinue), MSG_NOSIGNAL);
   }
   switch (c.reader.state()) {
     case RequestReader::State::kFailed:
@@ -237,8 +237,7 @@ void ServeGate::Advance(Connection& c) {
       work_.notify_one();
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -21,11 +21,11 @@ namespace ovrelt::simtool {
 struct GateLimits {
   std::size_t mostConnections = 64;  // a new one beyond this closes the one waiting longest for its request
   int workers = 2;
-  std::chrono::milliseconds idle{2000};   // no byte of a request since the connection or the last answer
-  std::chrono::milliseconds head{3000};   // from the request's first byte to the end of its head
-  std::chrono::milliseconds body{10000};  // from the end of the head to the end of the body
+  std::chrono::milliseconds idle{2000};    // no byte of a request since the connection or the last answer
+  std::chrono::milliseconds head{3000};    // from the request's first byte to the end of its head
+  std::chrono::milliseconds body{10000};   // from the end of the head to the end of the body
   std::chrono::milliseconds write{10000};  // an answer taken whole by the client
-  std::chrono::milliseconds drain{1000};  // reading what still comes after a refusal, so it arrives whole
+  std::chrono::milliseconds drain{1000};   // reading what still comes after a refusal, so it arrives whole
 };
 
 class ServeGate {

@@ -211,8 +211,7 @@ bool RequestReader::ChunkLine(const std::string& line) {
     case Body::kTrailer:
       if (line.empty()) state_ = State::kDone;
       return true;
-    default:
-      return Fail(400, "the request cannot be read");
+    default: return Fail(400, "the request cannot be read");
   }
 }
 

@@ -55,7 +55,7 @@ class RequestReader {
   State state_ = State::kHead;
   Body body_ = Body::kNone;
   bool started_ = false;
-  std::string line_;        // the line being read
+  std::string line_;  // the line being read
   std::size_t headBytes_ = 0;
   std::size_t wireBytes_ = 0;  // of a chunked body, sizes and line ends included
   std::size_t remaining_ = 0;  // of the body by length, or of the chunk

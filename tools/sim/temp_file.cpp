@@ -86,8 +86,10 @@ class TempFile::Buffer : public std::streambuf {
     while (!failed_ && fd_ >= 0 && at < pptr()) {
       long n = WriteSome(fd_, at, static_cast<std::size_t>(pptr() - at));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) failed_ = true;
-      else at += n;
+      if (n <= 0)
+        failed_ = true;
+      else
+        at += n;
     }
     setp(bytes_.data(), bytes_.data() + bytes_.size());
     return !failed_;
