@@ -295,8 +295,9 @@ TEST(ServeHostile, IdleSlowAndUnreadConnectionsAreClosedAtTheirTimeLimits) {
       answered.assign(buffer, static_cast<std::size_t>(std::max<ssize_t>(0, recv(fd, buffer, sizeof buffer, 0))));
       ASSERT_EQ(StatusOf(answered), 200) << c.what;
     }
-    // The gate takes the connection in before its deadlines count.
-    for (int i = 0; i < 500 && s.server->connections() == 0; ++i) std::this_thread::sleep_for(1ms);
+    // The gate takes the connection and what was sent in before the clock moves.
+    for (int i = 0; i < kPatienceMs && (s.server->connections() == 0 || s.server->bytesRead() < sent.size()); ++i)
+      std::this_thread::sleep_for(1ms);
     s.Advance(c.before);
     pollfd p{fd, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 100), 0) << c.what << ": closed too early";

@@ -197,6 +197,7 @@ void ServeGate::Read(Connection& c) {
   const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   if (n <= 0) return Close(c.id);
+  read_ += static_cast<std::uint64_t>(n);
   if (c.phase == Phase::kDraining) {
     c.written += static_cast<std::size_t>(n);
     if (c.written > kMostDrained) Close(c.id);

@@ -49,6 +49,8 @@ class ServeGate {
   // Looks at the clock again now (a test's virtual clock moved).
   void Wake();
   std::size_t connections() const { return open_.load(); }
+  // Every byte taken from the connections so far.
+  std::uint64_t bytesRead() const { return read_.load(); }
 
  private:
   enum class Phase { kReading, kWorking, kWriting, kDraining };
@@ -94,6 +96,7 @@ class ServeGate {
   int wake_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> open_{0};
+  std::atomic<std::uint64_t> read_{0};
   std::map<std::uint64_t, Connection> connections_;
   std::uint64_t nextId_ = 1;
   std::uint64_t nextWait_ = 1;

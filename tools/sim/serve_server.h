@@ -35,6 +35,7 @@ class ServeServer {
   // The gate's clock moved (tests on virtual time).
   void Wake() { gate_.Wake(); }
   std::size_t connections() const { return gate_.connections(); }
+  std::uint64_t bytesRead() const { return gate_.bytesRead(); }
   std::string Url(const std::string& address) const;
   // The answer to one whole request, as the gate's workers give it.
   std::string Answer(HttpRequest& request, bool* close);
