@@ -50,7 +50,7 @@ TEST_P(CorpusReplay, EveryInputKeepsTheTargetsPromises) {
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
                          testing::Values(Replay{"profile", FuzzProfile}, Replay{"keys", FuzzKeys},
                                          Replay{"scenario", FuzzScenario}, Replay{"conversions", FuzzConversions},
-                                         Replay{"gif", FuzzGif}),
+                                         Replay{"gif", FuzzGif}, Replay{"serve", FuzzServe}),
                          [](const testing::TestParamInfo<Replay>& info) { return std::string(info.param.name); });
 
 // Files the fuzzer adds are named by their hash and only have to keep the target's promises.

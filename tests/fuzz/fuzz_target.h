@@ -18,6 +18,7 @@ int FuzzKeys(const std::uint8_t* data, std::size_t size);
 int FuzzScenario(const std::uint8_t* data, std::size_t size);
 int FuzzConversions(const std::uint8_t* data, std::size_t size);
 int FuzzGif(const std::uint8_t* data, std::size_t size);
+int FuzzServe(const std::uint8_t* data, std::size_t size);
 
 [[noreturn]] inline void Broken(const char* file, int line, const char* condition, const std::string& detail) {
   std::fprintf(stderr, "%s:%d: broken: %s (%s)\n", file, line, condition, detail.c_str());

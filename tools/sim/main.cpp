@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
   serve->footer(
       "Prints one line, \"serving http://ADDRESS:PORT/?token=...\", and serves the page until Ctrl-C. Every\n"
       "request needs the token of this start. Save writes what was done as a scenario in the output folder;\n"
-      "schrittleiste-sim run plays it back to the same trace.");
+      "schrittleiste-sim run plays it back to the same trace. The page lists the newest " +
+      std::to_string(simtool::kServeTraceLines) + " trace lines and\ncounts the earlier ones; one request plays at most " +
+      std::to_string(simtool::kLongestAdvanceMs / 60000) + " minutes of virtual time.");
 
   simtool::AtlasOptions atlasOptions;
   std::string atlasArea, atlasOut;

@@ -235,13 +235,20 @@ void Stage::Snapshot(const std::string& name) {
   if (container_->alive()) {
     panel = PanelJson(*panel_);
     const std::filesystem::path whole = outDir_ / file;
-    std::filesystem::path drawn = whole;
-    if (wholePictures) drawn += ".partial";
+    // The renderer opens its file by name: in a folder of our own nothing planted is written through,
+    // and a stop never leaves half a picture in place.
+    if (!pictures_) {
+      pictures_ = std::make_unique<TempFolder>();
+      if (!pictures_->Create(outDir_, &record.error)) pictures_.reset();
+    }
+    const std::filesystem::path drawn = pictures_ ? pictures_->path() / file : std::filesystem::path();
     if (!hooks_.render) {
       record.error = "no renderer";
+    } else if (!pictures_) {
+      record.drawFailed = true;
     } else if (hooks_.render(*panel_, scenario_.screen.twipsPerPixel, drawn.string(), &record.error)) {
       std::error_code ec;
-      if (drawn != whole) std::filesystem::rename(drawn, whole, ec);
+      std::filesystem::rename(drawn, whole, ec);
       if (ec) {
         record.drawFailed = true;
         record.error = "cannot write " + whole.string() + ": " + ec.message();
@@ -252,7 +259,7 @@ void Stage::Snapshot(const std::string& name) {
       record.drawFailed = true;
       if (record.error.empty()) record.error = "the panel could not be drawn";
     }
-    if (record.png.empty() && drawn != whole) {
+    if (record.png.empty() && pictures_) {
       std::error_code ignored;
       std::filesystem::remove(drawn, ignored);
     }

@@ -111,8 +111,6 @@ class Stage {
 
   // A snapshot's record, before its event is added to the trace.
   std::function<void(const SnapshotRecord&)> onSnapshot;
-  // Pictures are drawn under NAME.partial and renamed once whole, so that a stop never leaves half of one.
-  bool wholePictures = false;
 
  private:
   void Mark(const ScenarioEvent& e, nlohmann::json detail);
@@ -122,6 +120,7 @@ class Stage {
   std::filesystem::path outDir_;
   const RunHooks& hooks_;
   std::size_t snapshots_ = 0;
+  std::unique_ptr<TempFolder> pictures_;  // where pictures are drawn before they are moved into place
   Long hostWindow_ = 0;
   // The control before its panel, the panel before the world whose clock its timer uses.
   std::unique_ptr<sim::SimWorld> world_;

@@ -95,7 +95,9 @@ input[type=number] { width: 6em; }
 'use strict';
 const token = new URLSearchParams(location.search).get('token') || '';
 const routineKinds = new Set(['tick', 'read', 'lookupText']);
-let traceNext = 0, lines = [], lastPanel = '', timer = null, state = null;
+let traceNext = 0, lines = [], lineBase = 0, lastPanel = '', timer = null, state = null;
+// As many as the server keeps: the page's memory stays flat however long it plays.
+const kShownLines = 2000;
 const $ = (id) => document.getElementById(id);
 const shownKinds = new Map();  // kind -> its checkbox
 // One request after the other, in the order of the clicks: the world is one run.
@@ -179,9 +181,11 @@ function show(s) {
 async function pullTrace() {
   const t = await api('GET', '/api/trace?from=' + traceNext);
   traceNext = t.next;
-  // The last line may come again, counted up.
-  lines.length = Math.min(lines.length, t.from);
+  // The last line may come again, counted up; lines the server no longer keeps are only counted.
+  if (t.from > lineBase + lines.length) { lines = []; lineBase = t.from; }
+  lines.length = Math.max(0, Math.min(lines.length, t.from - lineBase));
   lines.push(...t.lines);
+  if (lines.length > kShownLines) { lineBase += lines.length - kShownLines; lines.splice(0, lines.length - kShownLines); }
   drawTrace();
 }
 // A box per kind of trace line as kinds turn up; the routine reads start folded, as on the storyboard.
@@ -202,6 +206,7 @@ function drawTrace() {
   list.textContent = '';
   let folded = 0;
   const add = (text, cls) => { const li = document.createElement('li'); li.textContent = text; if (cls) li.className = cls; list.appendChild(li); };
+  if (lineBase) add(lineBase + ' earlier lines not shown (a run of the saved scenario writes them all)', 't');
   for (const l of lines) {
     if (!kindBox(l.ev).checked) { folded++; continue; }
     if (folded) { add('… ' + folded + ' folded', 't'); folded = 0; }

@@ -5,20 +5,71 @@
 #include <signal.h>
 #include <sys/random.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "tools/sim/commands.h"
+#include "tools/sim/json_input.h"
 #include "tools/sim/serve_page.h"
 
 namespace ovrelt::simtool {
+
+// httplib's routing and answers over a request the gate has read whole.
+class ServeRouter : public httplib::Server {
+ public:
+  std::string Answer(const HttpRequest& request, bool close);
+};
+
 namespace {
 
-constexpr std::size_t kLongestRequestBody = 1 << 20;
-constexpr std::int64_t kLongestAdvanceMs = 24LL * 3600 * 1000;
 constexpr const char* kJson = "application/json";
+
+// The request as httplib reads it, and its answer.
+class MemoryStream : public httplib::Stream {
+ public:
+  explicit MemoryStream(std::string in) : in_(std::move(in)) {}
+  bool is_readable() const override { return true; }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const std::size_t n = std::min(size, in_.size() - at_);
+    std::memcpy(ptr, in_.data() + at_, n);
+    at_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    out.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+  std::string out;
+
+ private:
+  std::string in_;
+  std::size_t at_ = 0;
+};
+
+// Framing is the gate's: the body comes decoded with its length. Ranges are never answered, so no
+// request can have the page copied into thousands of parts.
+bool PassedOn(const std::string& name) {
+  for (const char* dropped :
+       {"Transfer-Encoding", "Content-Length", "Expect", "Range", "If-Range", "Connection", "Keep-Alive", "TE"})
+    if (name.size() == std::strlen(dropped) && strncasecmp(name.c_str(), dropped, name.size()) == 0) return false;
+  return true;
+}
 
 void Reply(httplib::Response& res, int status, const nlohmann::ordered_json& body) {
   res.status = status;
@@ -29,16 +80,14 @@ void Refuse(httplib::Response& res, int status, const std::string& message) {
   Reply(res, status, {{"error", message}});
 }
 
-nlohmann::json Body(const httplib::Request& req) {
-  nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-  if (body.is_discarded()) throw InputError("the request body is not JSON");
-  return body;
-}
+// Bounded in size by the gate and in depth here, as `run` bounds its scenarios.
+nlohmann::json Body(const httplib::Request& req) { return ParseJsonInput(req.body, "the request body").root; }
 
 nlohmann::ordered_json State(ServeSession& s) {
   return {{"now", s.Now()},
           {"alive", s.Alive()},
           {"traceSize", s.TraceSize()},
+          {"traceOmitted", s.TraceOmitted()},
           {"twipsPerPixel", s.TwipsPerPixel()},
           {"recording", s.Recording()},
           {"recordingEnd", s.RecordingEnd()},
@@ -49,6 +98,20 @@ nlohmann::ordered_json State(ServeSession& s) {
 }
 
 }  // namespace
+
+std::string ServeRouter::Answer(const HttpRequest& request, bool close) {
+  std::string text = request.method + " " + request.target + " HTTP/1.1\r\n";
+  for (const auto& [name, value] : request.headers)
+    if (PassedOn(name)) text += name + ": " + value + "\r\n";
+  if (!request.body.empty() || request.method == "POST")
+    text += "Content-Length: " + std::to_string(request.body.size()) + "\r\n";
+  if (close) text += "Connection: close\r\n";
+  text += "\r\n" + request.body;
+  MemoryStream stream(std::move(text));
+  bool closed = false;
+  process_request(stream, close, closed, nullptr);
+  return std::move(stream.out);
+}
 
 std::string NewToken() {
   unsigned char bytes[16];
@@ -78,23 +141,35 @@ bool SameToken(const std::string& given, const std::string& expected) {
   return diff == 0;
 }
 
-ServeServer::ServeServer(ServeSession& session, std::string token)
-    : session_(session), token_(std::move(token)), http_(std::make_unique<httplib::Server>()) {
+ServeServer::ServeServer(ServeSession& session, std::string token, GateLimits limits,
+                         std::function<ServeGate::Clock::time_point()> now)
+    : session_(session), token_(std::move(token)), http_(std::make_unique<ServeRouter>()),
+      gate_([this](HttpRequest& r, bool* close) { return Answer(r, close); },
+            [this](const HttpRequest& r) { return HasToken(r); }, limits, std::move(now)) {
   Routes();
 }
 
 ServeServer::~ServeServer() = default;
 
-int ServeServer::Bind(const std::string& address, int port) {
-  if (port == 0)
-    port_ = http_->bind_to_any_port(address);
-  else
-    port_ = http_->bind_to_port(address, port) ? port : -1;
+int ServeServer::Bind(const std::string& address, int port, std::string* error) {
+  port_ = gate_.Bind(address, port, error);
   return port_;
 }
 
-void ServeServer::Run() { http_->listen_after_bind(); }
-void ServeServer::Stop() { http_->stop(); }
+void ServeServer::Run() { gate_.Run(); }
+void ServeServer::Stop() { gate_.Stop(); }
+
+std::string ServeServer::Answer(HttpRequest& request, bool* close) { return http_->Answer(request, *close); }
+
+bool ServeServer::HasToken(const HttpRequest& request) const {
+  // The token, not the origin, is what tells the engineer's page from any other local client.
+  std::string given;
+  if (const std::string* header = request.Header("X-Token"))
+    given = *header;
+  else
+    request.Param("token", &given);
+  return SameToken(given, token_);
+}
 
 std::string ServeServer::Url(const std::string& address) const {
   std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
@@ -104,6 +179,7 @@ std::string ServeServer::Url(const std::string& address) const {
 void ServeServer::Routes() {
   httplib::Server& h = *http_;
   h.set_payload_max_length(kLongestRequestBody);
+  h.set_keep_alive_timeout(1);
   h.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     // The token, not the origin, is what tells the engineer's page from any other local client.
     std::string given = req.has_header("X-Token") ? req.get_header_value("X-Token") : req.get_param_value("token");
@@ -137,7 +213,9 @@ void ServeServer::Routes() {
     std::lock_guard<std::mutex> lock(mutex_);
     nlohmann::ordered_json lines = nlohmann::ordered_json::array();
     for (auto& line : session_.TraceLines(from)) lines.push_back(std::move(line));
-    Reply(res, 200, {{"from", from}, {"next", session_.TraceSize()}, {"lines", lines}});
+    const std::size_t omitted = session_.TraceOmitted();
+    Reply(res, 200,
+          {{"from", std::max(from, omitted)}, {"next", session_.TraceSize()}, {"omitted", omitted}, {"lines", lines}});
   });
   h.Get("/api/panel.png", [this](const httplib::Request&, httplib::Response& res) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -161,7 +239,8 @@ void ServeServer::Routes() {
       nlohmann::json body = Body(req);
       if (!body.is_object() || !body.contains("ms") || !body["ms"].is_number_integer() ||
           body["ms"].get<std::int64_t>() < 1 || body["ms"].get<std::int64_t>() > kLongestAdvanceMs)
-        throw InputError("ms: expected the virtual milliseconds to play, 1 to a day");
+        throw InputError("ms: expected the virtual milliseconds to play, 1 to " +
+                         std::to_string(kLongestAdvanceMs) + " (an hour)");
       session_.Advance(body["ms"].get<std::int64_t>());
     } catch (const InputError& e) {
       return Refuse(res, 400, session_.Shown(e.what()));
@@ -262,8 +341,9 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   ServeServer server(*session, NewToken());
-  if (server.Bind(listen, port) < 0) {
-    err << "schrittleiste-sim: cannot listen on " << listen << ":" << port << "\n";
+  std::string why;
+  if (server.Bind(listen, port, &why) < 0) {
+    err << "schrittleiste-sim: cannot listen on " << listen << ":" << port << ": " << why << "\n";
     return kExitBadInput;
   }
   out << "serving " << server.Url(listen) << std::endl;

@@ -1,17 +1,14 @@
 #pragma once
 // The HTTP side of `schrittleiste-sim serve`: one page and a small JSON API over a ServeSession, each
-// request refused without the token of this start.
+// request refused without the token of this start. The gate reads the requests; httplib routes them.
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
 
 #include "tools/sim/runner.h"
+#include "tools/sim/serve_gate.h"
 #include "tools/sim/serve_session.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace ovrelt::simtool {
 
@@ -20,16 +17,29 @@ std::string NewToken();
 // Compares in time that depends only on the lengths.
 bool SameToken(const std::string& given, const std::string& expected);
 
+class ServeRouter;
+
+// The longest virtual time one request plays: a request holds the one world while it plays.
+inline constexpr std::int64_t kLongestAdvanceMs = 3600LL * 1000;
+
 class ServeServer {
  public:
-  ServeServer(ServeSession& session, std::string token);
+  ServeServer(ServeSession& session, std::string token, GateLimits limits = {},
+              std::function<ServeGate::Clock::time_point()> now = {});
   ~ServeServer();
   // Binds `address`:`port` (0: a free port) and returns the port; -1 when it cannot.
-  int Bind(const std::string& address, int port);
+  int Bind(const std::string& address, int port, std::string* error = nullptr);
   // Serves until Stop (from any thread).
   void Run();
   void Stop();
+  // The gate's clock moved (tests on virtual time).
+  void Wake() { gate_.Wake(); }
+  std::size_t connections() const { return gate_.connections(); }
+  std::uint64_t bytesRead() const { return gate_.bytesRead(); }
   std::string Url(const std::string& address) const;
+  // The answer to one whole request, as the gate's workers give it.
+  std::string Answer(HttpRequest& request, bool* close);
+  bool HasToken(const HttpRequest& request) const;
 
  private:
   void Routes();
@@ -37,7 +47,8 @@ class ServeServer {
   std::mutex mutex_;  // the session is one world: one request at a time
   std::string token_;
   int port_ = -1;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<ServeRouter> http_;
+  ServeGate gate_;
 };
 
 // serve: `scenarioFile` "" = DefaultStartScenario(fileArea); `outDir` "" = out/serve. Prints the URL line

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 #include "backends/sim/sim_world.h"
 #include "tools/sim/definitions_file.h"
 #include "tools/sim/language_texts.h"
 #include "tools/sim/snapshot.h"
+#include "tools/sim/temp_file.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -57,13 +57,17 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
 
   stage_ = std::make_unique<Stage>(start_, fileArea_, LoadLanguageTexts(fileArea_, start_.language).texts, outDir_,
                                    hooks_);
-  stage_->wholePictures = true;
   sim::Trace& trace = stage_->world().trace;
   // Lines as `run` writes them: each once it is settled, as a burst of keys is counted up until then.
   trace.SetSink([this](const sim::TraceEvent& e) {
     ++settledEvents_;
     nlohmann::ordered_json line = TraceLine(e, output_);
-    if (!line.is_null()) lines_.push_back(std::move(line));
+    if (line.is_null()) return;
+    lines_.push_back(std::move(line));
+    if (lines_.size() > kServeTraceLines) {
+      lines_.pop_front();
+      ++omitted_;
+    }
   });
   trace.SetWindow(kTraceWindow);
   for (const auto& [name, value] : start_.variables) {
@@ -148,7 +152,8 @@ void ServeSession::Perform(const nlohmann::json& event) {
 }
 
 std::vector<nlohmann::ordered_json> ServeSession::TraceLines(std::size_t from) const {
-  if (from > lines_.size()) return {};
+  if (from > TraceSize()) return {};
+  from = std::max(from, omitted_) - omitted_;
   std::vector<nlohmann::ordered_json> out(lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end());
   // The newest event as it stands now: the page asks for it again from TraceSize() on.
   const sim::Trace& trace = stage_->world().trace;
@@ -183,20 +188,19 @@ std::string ServeSession::PanelPng(std::string* error) {
     if (error) *error = "no renderer";
     return {};
   }
-  char pattern[] = "/tmp/schrittleiste-panel-XXXXXX";
-  int fd = mkstemp(pattern);
-  if (fd < 0) {
-    if (error) *error = "no temporary file for the picture";
+  TempFolder folder;
+  std::error_code ec;
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  if (ec || !folder.Create(tmp, error)) {
+    if (error && error->empty()) *error = "no temporary folder for the picture";
     return {};
   }
-  close(fd);
+  const std::filesystem::path png = folder.path() / "panel.png";
   std::string bytes;
-  if (hooks_.render(stage_->panel(), start_.screen.twipsPerPixel, pattern, error)) {
-    std::ifstream in(pattern, std::ios::binary);
+  if (hooks_.render(stage_->panel(), start_.screen.twipsPerPixel, png.string(), error)) {
+    std::ifstream in(png, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::error_code ignored;
-  std::filesystem::remove(pattern, ignored);
   return bytes;
 }
 

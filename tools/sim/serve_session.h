@@ -3,6 +3,7 @@
 // virtual time that the page drives, recording what was done as a scenario that `run` plays back to the
 // same trace.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +16,9 @@
 #include "tools/sim/scenario.h"
 
 namespace ovrelt::simtool {
+
+// The trace lines the page can ask for; a week of virtual time has millions.
+inline constexpr std::size_t kServeTraceLines = 2000;
 
 class ServeSession {
  public:
@@ -34,11 +38,13 @@ class ServeSession {
 
   std::int64_t Now() const;
   bool Alive() const;
-  // The trace as trace.jsonl writes it, from line `from` on; the last line may still change (a burst of keys
-  // counted up) until it is settled.
+  // The trace as trace.jsonl writes it, from line `from` on (or the oldest one kept, TraceOmitted()); the
+  // last line may still change (a burst of keys counted up) until it is settled.
   std::vector<nlohmann::ordered_json> TraceLines(std::size_t from) const;
   // The settled lines: where the next TraceLines should start.
-  std::size_t TraceSize() const { return lines_.size(); }
+  std::size_t TraceSize() const { return omitted_ + lines_.size(); }
+  // Only the newest lines are kept: how many earlier ones are gone.
+  std::size_t TraceOmitted() const { return omitted_; }
   nlohmann::json Panel();
   // The line's variables as they stand now: the start's, then those events brought in, in that order.
   nlohmann::ordered_json Variables() const;
@@ -87,7 +93,8 @@ class ServeSession {
   std::string fileAreaSaved_;  // the file area as the saved scenario names it, relative to outDir_
   TraceWriteOptions output_;
   TraceWriteOptions secretsOnly_;
-  std::vector<nlohmann::ordered_json> lines_;  // settled
+  std::deque<nlohmann::ordered_json> lines_;  // the newest settled ones
+  std::size_t omitted_ = 0;
   std::size_t settledEvents_ = 0;              // of every kind, written or not
   std::vector<nlohmann::ordered_json> recorded_;  // in order, each with its "at"
   // When no code has run since the clock reached its time, an action now comes first at this time in a

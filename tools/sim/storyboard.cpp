@@ -172,22 +172,25 @@ StoryboardFileWriter::~StoryboardFileWriter() { RemoveTemporaries(); }
 
 void StoryboardFileWriter::RemoveTemporaries() {
   sectionsOut_.close();
-  std::error_code ignored;
-  if (!sectionsFile_.empty()) std::filesystem::remove(sectionsFile_, ignored);
-  if (!pageFile_.empty()) std::filesystem::remove(pageFile_, ignored);
+  page_.Discard();
+  // The sections lie in a folder of our own, so nothing planted is ever read back into the page.
+  folder_.reset();
   sectionsFile_.clear();
-  pageFile_.clear();
 }
 
 bool StoryboardFileWriter::Open(const std::filesystem::path& file, const TraceWriteOptions& options,
                                 std::string* error) {
   file_ = file;
-  sectionsFile_ = file;
-  sectionsFile_ += ".sections.partial";
+  folder_ = std::make_unique<TempFolder>();
+  if (!folder_->Create(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."), error)) {
+    folder_.reset();
+    return false;
+  }
+  sectionsFile_ = folder_->path() / "sections";
   sectionsOut_.open(sectionsFile_, std::ios::binary | std::ios::trunc);
   if (!sectionsOut_) {
     if (error) *error = "cannot write " + sectionsFile_.string();
-    sectionsFile_.clear();
+    RemoveTemporaries();
     return false;
   }
   sections_ = std::make_unique<StoryboardSections>(sectionsOut_, options);
@@ -197,25 +200,22 @@ bool StoryboardFileWriter::Open(const std::filesystem::path& file, const TraceWr
 bool StoryboardFileWriter::Commit(const std::string& title, const RunResult& result, std::string* error) {
   sections_->End(result.virtualTime);
   sectionsOut_.close();
-  pageFile_ = file_;
-  pageFile_ += ".partial";
-  bool written = !sectionsOut_.fail();
+  bool written = !sectionsOut_.fail() && page_.Create(file_, error);
   if (written) {
     std::ifstream in(sectionsFile_, std::ios::binary);
-    std::ofstream page(pageFile_, std::ios::binary | std::ios::trunc);
+    std::ostream& page = page_.out();
     page << StoryboardHead(title, result);
     // An empty stream buffer would set failbit on the page.
     if (in.peek() != std::ifstream::traits_type::eof()) page << in.rdbuf();
     page << StoryboardFoot();
-    page.close();
     written = !page.fail();
   }
   if (!written) {
-    if (error) *error = "cannot write " + file_.string();
+    if (error && error->empty()) *error = "cannot write " + file_.string();
     RemoveTemporaries();
     return false;
   }
-  const bool replaced = Replace(pageFile_, file_, error);
+  const bool replaced = page_.Commit(file_, error);
   RemoveTemporaries();
   return replaced;
 }

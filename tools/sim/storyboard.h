@@ -58,8 +58,9 @@ std::string StoryboardHtml(const std::string& title, const RunResult& result);
 bool WriteStoryboard(const std::filesystem::path& file, const std::string& title, const RunResult& result,
                      std::string* error);
 
-// index.html written as the run goes: the sections to FILE.sections.partial, the page to FILE.partial at
-// Commit, which then replaces FILE. Not committed (a failed run), it leaves nothing behind.
+// index.html written as the run goes: the sections to a temporary folder of its own beside FILE, the page
+// to a temporary file at Commit, which then replaces FILE. Not committed (a failed run), it leaves nothing
+// behind.
 class StoryboardFileWriter {
  public:
   StoryboardFileWriter() = default;
@@ -75,7 +76,9 @@ class StoryboardFileWriter {
  private:
   void RemoveTemporaries();
 
-  std::filesystem::path file_, sectionsFile_, pageFile_;
+  std::filesystem::path file_, sectionsFile_;
+  std::unique_ptr<TempFolder> folder_;
+  TempFile page_;
   std::ofstream sectionsOut_;
   std::unique_ptr<StoryboardSections> sections_;
 };

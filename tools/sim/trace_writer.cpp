@@ -5,6 +5,8 @@
 #include <fstream>
 #include <set>
 
+#include "tools/sim/temp_file.h"
+
 namespace ovrelt::simtool {
 namespace {
 
@@ -243,66 +245,29 @@ std::string TraceLineFields(const sim::TraceEvent& event, const TraceWriteOption
 }
 
 bool WriteWholeFile(const std::filesystem::path& file, const std::string& content, std::string* error) {
-  std::filesystem::path temp = file;
-  temp += ".partial";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.flush();
-    if (!out) {
-      if (error) *error = "cannot write " + temp.string();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
-  }
-  return Replace(temp, file, error);
+  TempFile temp;
+  if (!temp.Create(file, error)) return false;
+  temp.out().write(content.data(), static_cast<std::streamsize>(content.size()));
+  return temp.Commit(file, error);
 }
 
-TraceFileWriter::~TraceFileWriter() {
-  if (temp_.empty()) return;
-  out_.close();
-  std::error_code ignored;
-  std::filesystem::remove(temp_, ignored);
-}
+TraceFileWriter::~TraceFileWriter() = default;
 
 bool TraceFileWriter::Open(const std::filesystem::path& file, TraceWriteOptions options, std::string* error) {
   file_ = file;
-  temp_ = file;
-  temp_ += ".partial";
   options_ = std::move(options);
-  out_.open(temp_, std::ios::binary | std::ios::trunc);
-  if (!out_) {
-    if (error) *error = "cannot write " + temp_.string();
-    temp_.clear();
-    return false;
-  }
-  return true;
+  return temp_.Create(file, error);
 }
 
 void TraceFileWriter::Write(const sim::TraceEvent& event) {
   // After a failed write (a full disk) the rest is not tried: Commit says what happened.
-  if (!out_) return;
+  if (!temp_.open() || !temp_.out()) return;
   line_.clear();
   AppendTraceLineText(event, options_, line_);
-  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  temp_.out().write(line_.data(), static_cast<std::streamsize>(line_.size()));
 }
 
-bool TraceFileWriter::Commit(std::string* error) {
-  out_.flush();
-  const bool written = static_cast<bool>(out_);
-  out_.close();
-  if (!written || out_.fail()) {
-    if (error) *error = "cannot write " + temp_.string();
-    std::error_code ignored;
-    std::filesystem::remove(temp_, ignored);
-    temp_.clear();
-    return false;
-  }
-  const std::filesystem::path temp = std::move(temp_);
-  temp_.clear();
-  return Replace(temp, file_, error);
-}
+bool TraceFileWriter::Commit(std::string* error) { return temp_.Commit(file_, error); }
 
 bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::TraceEvent>& events,
                     const TraceWriteOptions& options, std::string* error) {

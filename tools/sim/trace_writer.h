@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backends/sim/trace.h"
+#include "tools/sim/temp_file.h"
 
 namespace ovrelt::simtool {
 
@@ -45,8 +46,8 @@ extern template nlohmann::ordered_json CleanJson(const nlohmann::ordered_json&, 
 // Moves a complete temporary file into place; on failure says why and removes the temporary file.
 bool Replace(const std::filesystem::path& temp, const std::filesystem::path& file, std::string* error);
 
-// trace.jsonl written line by line as the events come, to FILE.partial, which replaces FILE at Commit; a
-// writer that is not committed (a failed run) leaves nothing behind.
+// trace.jsonl written line by line as the events come, to a temporary file of its own (TempFile), which
+// replaces FILE at Commit; a writer that is not committed (a failed run) leaves nothing behind.
 class TraceFileWriter {
  public:
   TraceFileWriter() = default;
@@ -60,9 +61,9 @@ class TraceFileWriter {
   bool Commit(std::string* error);
 
  private:
-  std::filesystem::path file_, temp_;
+  std::filesystem::path file_;
   TraceWriteOptions options_;
-  std::ofstream out_;
+  TempFile temp_;
   std::string line_;  // reused: a line costs no allocation once it has grown
 };
 

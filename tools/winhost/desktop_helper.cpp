@@ -1,12 +1,12 @@
 // ovrelt-desktop-helper: stands in for one program of a scenario's desktop. Copies of it carry the
 // programs' command names; each copy finds its behaviour by its own file name in the list that
-// OVRELT_DESKTOP_PROGRAMS names (winhost writes it from the scenario):
+// OVRELT_DESKTOP_PROGRAMS names (winhost writes it from the scenario), its fields in program_list.h's form:
 //   <token> TAB <title> TAB <appearsAfterMs> TAB <closeAfterMs> TAB <ignoresClose 0|1> TAB <secondTitle>
 //   TAB <secondAfterMs>          (-1: never)
 // The token is a file name ("notepad.exe") or a full path ("C:\Line\glue.exe"), matched without case.
 // Its windows have an edit box that takes typed text; WM_CLOSE closes a window after closeAfterMs, or is
 // refused. When OVRELT_DESKTOP_LOG names a file, what was done to the program is appended to it, one line
-// each, TAB-separated, starting with GetTickCount64():
+// each, TAB-separated in the same form, starting with GetTickCount64():
 //   launch  <command line> <STARTF flags> <x> <y> <width> <height>
 //   moved   <title> <left> <top> <width> <height> <insert after> <SWP_NOACTIVATE|SWP_SHOWWINDOW of the flags>
 //   posted  <title> <message>
@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tools/winhost/program_list.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ std::vector<std::wstring> Split(const std::wstring& line) {
     else
       out.back() += c;
   }
+  for (auto& f : out) f = ovrelt::winhost::UnescapeField(f);
   return out;
 }
 
@@ -83,7 +86,7 @@ void Log(const std::vector<std::wstring>& fields) {
   std::wstring line = std::to_wstring(GetTickCount64());
   for (const auto& f : fields) {
     line += L'\t';
-    for (wchar_t c : f) line += (c == L'\t' || c == L'\r' || c == L'\n') ? L' ' : c;
+    line += ovrelt::winhost::EscapeField(f);
   }
   const std::string bytes = ToUtf8(line) + "\n";
   HANDLE h = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,

@@ -582,6 +582,21 @@ int Usage(std::ostream& out, int exit) {
 
 }  // namespace
 
+// Every process started from here on (the stand-ins and whatever they start) is in one job that ends
+// them all when its last handle closes: when winhost ends, however it ends.
+bool EndProgramsWithUs(std::ostream& err) {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job && SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
+      AssignProcessToJobObject(job, GetCurrentProcess()))
+    return true;  // the handle stays open for the life of the process
+  err << "schrittleiste-winhost: the programs started cannot be tied to this process (error " << GetLastError()
+      << "): they may outlive it\n";
+  if (job) CloseHandle(job);
+  return false;
+}
+
 int Main(int argc, char** argv) {
   std::string scenarioFile, outDir;
   bool standIns = false;
@@ -607,6 +622,7 @@ int Main(int argc, char** argv) {
     return kExitBadInput;
   }
   if (outDir.empty()) outDir = (std::filesystem::path("out") / std::filesystem::path(scenarioFile).stem()).string();
+  EndProgramsWithUs(std::cerr);
   if (FAILED(OleInitialize(nullptr))) {
     std::cerr << "schrittleiste-winhost: OLE cannot start\n";
     return kExitProblems;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tools/sim/trace_writer.h"
+#include "tools/winhost/program_list.h"
 
 namespace ovrelt::winhost {
 namespace {
@@ -25,6 +26,7 @@ std::vector<std::string> Fields(const std::string& line) {
     else
       out.back() += c;
   }
+  for (auto& f : out) f = UnescapeField(f);
   return out;
 }
 
@@ -56,8 +58,9 @@ bool PlaceStandIns(const simtool::Scenario& scenario, const std::filesystem::pat
       *error = "cannot place the stand-in " + target.string() + ": " + ec.message();
       return false;
     }
-    list += token + "\t" + p.title + "\t" + std::to_string(p.appearsAfterMs) + "\t" + std::to_string(p.closeAfterMs) +
-            "\t" + (p.ignoresClose ? "1" : "0") + "\t" + p.secondTitle + "\t" + std::to_string(p.secondAfterMs) + "\n";
+    list += EscapeField(token) + "\t" + EscapeField(p.title) + "\t" + std::to_string(p.appearsAfterMs) + "\t" +
+            std::to_string(p.closeAfterMs) + "\t" + (p.ignoresClose ? "1" : "0") + "\t" + EscapeField(p.secondTitle) +
+            "\t" + std::to_string(p.secondAfterMs) + "\n";
   }
   const std::filesystem::path file = folder / "programs.txt";
   if (!simtool::WriteWholeFile(file, list, error)) return false;

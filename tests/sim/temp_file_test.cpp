@@ -1,0 +1,138 @@
+// Every file the simulator writes goes through a temporary file of its own: links planted where the old
+// temporary names were, or at the final name, are never written through.
+#include "tools/sim/temp_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "tests/sim/file_area_fixture.h"
+#include "tools/sim/commands.h"
+#include "tools/sim/serve_session.h"
+#include "tools/sim/storyboard.h"
+#include "tools/sim/trace_writer.h"
+
+namespace ovrelt::simtool {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+constexpr const char* kUntouched = "must stay as it is";
+
+// Links at each name in `names` (in `folder`) to files outside it; true when each outside file is as it was.
+struct PlantedLinks {
+  PlantedLinks(const fs::path& folder, const std::vector<std::string>& names) {
+    fs::create_directories(outside.path());
+    for (const auto& name : names) {
+      const fs::path target = outside.path() / ("target-of-" + name);
+      WriteFile(target, kUntouched);
+      fs::create_symlink(target, folder / name);
+      targets.push_back(target);
+    }
+  }
+  void ExpectUntouched() const {
+    for (const auto& t : targets) EXPECT_EQ(ReadFile(t), kUntouched) << t;
+  }
+  TempFolder outside;
+  std::vector<fs::path> targets;
+};
+
+bool IsPlainFile(const fs::path& p) { return fs::is_regular_file(fs::symlink_status(p)); }
+
+TEST(TempFile, EachWriterLeavesLinksAtTheTemporaryAndFinalNamesUntouched) {
+  struct Case {
+    const char* what;
+    std::function<bool(const fs::path& file, std::string* error)> write;
+  };
+  const std::vector<sim::TraceEvent> events = {{1, "write", {{"name", "x"}, {"value", 1}}}};
+  const std::vector<Case> cases = {
+      {"whole file", [](const fs::path& f, std::string* e) { return WriteWholeFile(f, "content\n", e); }},
+      {"trace file",
+       [&](const fs::path& f, std::string* e) {
+         TraceFileWriter w;
+         if (!w.Open(f, {}, e)) return false;
+         for (const auto& ev : events) w.Write(ev);
+         return w.Commit(e);
+       }},
+      {"storyboard",
+       [&](const fs::path& f, std::string* e) {
+         StoryboardFileWriter w;
+         if (!w.Open(f, {}, e)) return false;
+         for (const auto& ev : events) w.Event(ev);
+         return w.Commit("title", RunResult{}, e);
+       }},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "out.txt";
+    PlantedLinks links(dir.path(), {"out.txt.partial", "out.txt.sections.partial", "out.txt"});
+    std::string error;
+    ASSERT_TRUE(c.write(file, &error)) << c.what << ": " << error;
+    links.ExpectUntouched();
+    EXPECT_TRUE(IsPlainFile(file)) << c.what;
+    EXPECT_FALSE(ReadFile(file).empty()) << c.what;
+    // Nothing of ours is left beside it.
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) entries += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(entries, 0u) << c.what;
+  }
+}
+
+TEST(TempFile, ARunsTraceStoryboardAndPicturesAndAServeSaveNeverWriteThroughAPlantedLink) {
+  TempFolder dir;
+  const fs::path area = dir.path() / "area";
+  testing::WriteAllPictures(area, {"M1"});
+  WriteFile(dir.path() / "s.json", R"({"fileArea": "area",
+    "variables": {"parameter<.maschinenanzahl>": 1, "parameter<.maschinenbez_1>": "M1",
+                  "parameter<.aufloesung>": 1280, "Ch-1.param_client<.arabisch>": false},
+    "until": 100, "events": [{"at": 0, "set": {"start": true}}, {"at": 10, "snapshot": "x"}]})");
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(out);
+  PlantedLinks links(out, {"trace.jsonl.partial", "index.html.partial", "index.html.sections.partial",
+                           "01-x.png.partial", "01-x.png", "trace.jsonl"});
+  RunHooks hooks;
+  hooks.render = [](sim::SimPanelFactory&, float, const std::string& png, std::string*) {
+    WriteFile(png, "png");
+    return true;
+  };
+  std::ostringstream o, e;
+  ASSERT_EQ(RunCommand((dir.path() / "s.json").string(), out.string(), hooks, o, e), kExitOk) << e.str();
+  links.ExpectUntouched();
+  EXPECT_EQ(ReadFile(out / "01-x.png"), "png");
+  EXPECT_TRUE(IsPlainFile(out / "trace.jsonl"));
+
+  nlohmann::ordered_json start = DefaultStartScenario(area.string());
+  Scenario scenario = ParseScenario(start.dump(), "start", "/");
+  const fs::path serveOut = dir.path() / "serve";
+  fs::create_directories(serveOut);
+  PlantedLinks saved(serveOut, {"saved.json.partial", "saved.json"});
+  ServeSession session(scenario, start, serveOut, RunHooks{});
+  session.Advance(100);
+  const fs::path file = session.Save("saved.json");
+  saved.ExpectUntouched();
+  EXPECT_TRUE(IsPlainFile(file));
+  EXPECT_NE(ReadFile(file).find("\"until\""), std::string::npos);
+}
+
+TEST(TempFile, AnUncommittedOrFailedWriteLeavesNothingAndSaysWhy) {
+  TempFolder dir;
+  {
+    TempFile t;
+    ASSERT_TRUE(t.Create(dir.path() / "a", nullptr));
+    t.out() << "half";
+    EXPECT_TRUE(fs::exists(t.path()));
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  std::string error;
+  EXPECT_FALSE(WriteWholeFile(dir.path() / "missing" / "a", "x", &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace ovrelt::simtool
