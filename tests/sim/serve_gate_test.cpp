@@ -295,8 +295,12 @@ TEST(ServeHostile, IdleSlowAndUnreadConnectionsAreClosedAtTheirTimeLimits) {
       answered.assign(buffer, static_cast<std::size_t>(std::max<ssize_t>(0, recv(fd, buffer, sizeof buffer, 0))));
       ASSERT_EQ(StatusOf(answered), 200) << c.what;
     }
-    // The gate takes the connection and what was sent in before the clock moves.
-    for (int i = 0; i < kPatienceMs && (s.server->connections() == 0 || s.server->bytesRead() < sent.size()); ++i)
+    // The gate takes the connection and what was sent in before the clock moves, and an answered connection
+    // is waiting again: the answer reaches the client a moment before its idle time starts.
+    const std::uint64_t kept = answered.empty() ? 0 : 1;
+    for (int i = 0; i < kPatienceMs && (s.server->connections() == 0 || s.server->bytesRead() < sent.size() ||
+                                        s.server->keptAnswers() < kept);
+         ++i)
       std::this_thread::sleep_for(1ms);
     s.Advance(c.before);
     pollfd p{fd, POLLIN, 0};

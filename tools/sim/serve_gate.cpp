@@ -259,7 +259,11 @@ void ServeGate::Write(Connection& c) {
     if (n <= 0) return Close(c.id);
     c.written += static_cast<std::size_t>(n);
   }
-  if (!c.closeAfter) return WaitForRequest(c);
+  if (!c.closeAfter) {
+    WaitForRequest(c);
+    ++kept_;
+    return;
+  }
   // What the client still sends is read and dropped for a moment: closing with it unread would reset the
   // connection and could lose the answer on its way.
   ::shutdown(c.fd, SHUT_WR);

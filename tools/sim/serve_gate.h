@@ -51,6 +51,8 @@ class ServeGate {
   std::size_t connections() const { return open_.load(); }
   // Every byte taken from the connections so far.
   std::uint64_t bytesRead() const { return read_.load(); }
+  // Answers written whole on connections that stay open, each then waiting for its next request.
+  std::uint64_t keptAnswers() const { return kept_.load(); }
 
  private:
   enum class Phase { kReading, kWorking, kWriting, kDraining };
@@ -97,6 +99,7 @@ class ServeGate {
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> open_{0};
   std::atomic<std::uint64_t> read_{0};
+  std::atomic<std::uint64_t> kept_{0};
   std::map<std::uint64_t, Connection> connections_;
   std::uint64_t nextId_ = 1;
   std::uint64_t nextWait_ = 1;

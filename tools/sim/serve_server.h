@@ -36,6 +36,7 @@ class ServeServer {
   void Wake() { gate_.Wake(); }
   std::size_t connections() const { return gate_.connections(); }
   std::uint64_t bytesRead() const { return gate_.bytesRead(); }
+  std::uint64_t keptAnswers() const { return gate_.keptAnswers(); }
   std::string Url(const std::string& address) const;
   // The answer to one whole request, as the gate's workers give it.
   std::string Answer(HttpRequest& request, bool* close);
