@@ -505,6 +505,16 @@ TEST_F(PanelTest, TextWidthIsTheGdiExtentOfTheControlsFontInTwips) {
     SCOPED_TRACE(c.ansi);
     EXPECT_EQ(p.UserControl->TextWidth(c.utf8), gdi(c.ansi));
   }
+  // Letters the ANSI code page lacks are measured as the wide text they are drawn as, not as '?'.
+  auto gdiWide = [&](const std::wstring& wide) {
+    SIZE s{};
+    GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &s);
+    return static_cast<Single>(s.cx) * tpp;
+  };
+  EXPECT_EQ(p.UserControl->TextWidth("3: \u03a9\u03bc\u03ad\u03b3\u03b1 \u0418\u044e\u043b\u044c"),
+            gdiWide(L"3: \u03a9\u03bc\u03ad\u03b3\u03b1 \u0418\u044e\u043b\u044c"));
+  EXPECT_NE(gdiWide(L"\u0416\u0416\u0416"), gdi("???")) << "the case tells the two forms apart";
+  EXPECT_EQ(p.UserControl->TextWidth("\u0416\u0416\u0416"), gdiWide(L"\u0416\u0416\u0416"));
   EXPECT_EQ(p.UserControl->TextWidth(""), 0);
   EXPECT_LT(p.UserControl->TextWidth("3:"), p.UserControl->TextWidth("3: Material"));
   EXPECT_LT(p.UserControl->TextWidth("3: Material"), p.UserControl->TextWidth("3: Material wechseln"));
