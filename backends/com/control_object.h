@@ -250,7 +250,8 @@ HRESULT ControlObject::Enter(const char* during, F&& f) {
   HWND previousOwner = nullptr;
   HRESULT hr = S_OK;
   try {
-    previousOwner = Server::SetMessageBoxOwner(panel->Window());
+    // Modal to the host's window whether or not the control is in place yet.
+    previousOwner = Server::SetMessageBoxOwner(panel->MessageOwner());
     f(*control);
   } catch (const ReportFailure& e) {
     Contained(during, e.cause.description);

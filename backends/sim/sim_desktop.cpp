@@ -84,8 +84,17 @@ Long SimDesktop::GetWindow(Long window, Long command) {
 
 std::string SimDesktop::GetWindowTextA(Long window, Long maxCount) {
   const SimWindow* w = Find(window);
-  if (!w || maxCount <= 0) return {};
-  return w->title.substr(0, static_cast<std::size_t>(maxCount));
+  if (!w || maxCount <= 1) return {};
+  // The count includes the terminator; characters are counted as the single-byte ANSI code page of the
+  // simulated panel has them, one each, and never cut in the middle of their UTF-8 form.
+  auto characters = static_cast<std::size_t>(maxCount - 1);
+  std::size_t end = 0;
+  while (end < w->title.size() && characters > 0) {
+    ++end;
+    while (end < w->title.size() && (static_cast<unsigned char>(w->title[end]) & 0xC0u) == 0x80u) ++end;
+    --characters;
+  }
+  return w->title.substr(0, end);
 }
 
 bool SimDesktop::GetWindowRect(Long window, WindowRect& rect) {

@@ -20,8 +20,8 @@ class WinWindows : public WindowSystem {
  public:
   Long GetActiveWindow() override;
   Long GetWindow(Long window, Long command) override;
-  // maxCount counts characters of the ANSI code page without the terminator (the real call is given
-  // maxCount + 1); the title comes back as UTF-8.
+  // The real call with a buffer of maxCount + 1 and the maximum count maxCount (the terminator counted);
+  // the title comes back as UTF-8.
   std::string GetWindowTextA(Long window, Long maxCount) override;
   bool GetWindowRect(Long window, WindowRect& rect) override;
   bool SetWindowPos(Long window, Long insertAfter, Long x, Long y, Long cx, Long cy, Long flags) override;

@@ -1,5 +1,5 @@
 // Implements PanelFactory: the panel's parts live in one window of ours, which paints them, runs the
-// timer and delivers key releases.
+// timer and gives the keys a button control's handling of the mouse.
 #include "backends/win32/win_panel.h"
 
 #include <cmath>
@@ -33,6 +33,23 @@ struct WinPanel::Impl : PanelSite {
   int FontDpi() const override { return dpiY; }
   HWND Window() const override { return window; }
 
+  HWND EnsureWindow() override {
+    if (window || closing) return window;
+    if (!Create()) return nullptr;
+    // A timer that was running when the container destroyed the old window runs on in the new one.
+    for (auto& part : parts)
+      if (auto* timer = dynamic_cast<WinTimer*>(part.get())) timer->WindowBack();
+    return window;
+  }
+
+  // A hidden pop-up of the design size; sets `window` through WM_NCCREATE.
+  bool Create() {
+    int w = static_cast<int>(std::lround(design::kPanelWidth / twipsPerPixel));
+    int h = static_cast<int>(std::lround(design::kPanelHeight / twipsPerPixel));
+    CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, w, h, nullptr, nullptr, module, this);
+    return window != nullptr;
+  }
+
   template <class T>
   T& Keep(std::unique_ptr<T> part) {
     T& ref = *part;
@@ -50,6 +67,39 @@ struct WinPanel::Impl : PanelSite {
       if (x >= left && x < left + px(key->width) && y >= top && y < top + px(key->height)) return key;
     }
     return nullptr;
+  }
+
+  // A button went down: a key under the pointer takes the mouse, as a button control does, and owes its
+  // MouseUp to the release of that same button.
+  LRESULT Press(UINT upMessage, LPARAM lp) {
+    if (pressed && GetCapture() == window) return 0;  // the first button down owns the press
+    pressed = KeyAt(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+    if (!pressed) return 0;
+    pressedUp = upMessage;
+    SetCapture(window);
+    return 0;
+  }
+
+  // The release of the pressing button runs the key's MouseUp wherever the pointer is now.
+  LRESULT Release(UINT message) {
+    if (!pressed || message != pressedUp) return 0;
+    WinKeyButton* key = pressed;
+    pressed = nullptr;  // before ReleaseCapture, whose WM_CAPTURECHANGED then finds nothing owed
+    if (GetCapture() == window) ReleaseCapture();
+    if (!sink) return 0;
+    if (key->name == "SchrittOkKey")
+      sink->SchrittOkKey_MouseUp();
+    else if (key->name == "SchrittFunkKey")
+      sink->SchrittFunkKey_MouseUp();
+    return 0;  // the sink may have ended the panel: touch nothing after it
+  }
+
+  // The container destroyed the window (its own went first): the handle, its timer and any press are gone.
+  void Gone() {
+    window = nullptr;
+    pressed = nullptr;
+    for (auto& part : parts)
+      if (auto* timer = dynamic_cast<WinTimer*>(part.get())) timer->WindowGone();
   }
 
   void Paint() {
@@ -90,16 +140,24 @@ struct WinPanel::Impl : PanelSite {
       case WM_TIMER:
         if (wp == WinTimer::kTimerId && sink) sink->Timer_Timer();
         return 0;
-      case WM_LBUTTONUP: {
-        int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
-        WinKeyButton* key = KeyAt(x, y);
-        if (!key || !sink) return 0;
-        if (key->name == "SchrittOkKey")
-          sink->SchrittOkKey_MouseUp();
-        else if (key->name == "SchrittFunkKey")
-          sink->SchrittFunkKey_MouseUp();
-        return 0;  // the sink may have ended the panel: touch nothing after it
-      }
+      // The class has CS_DBLCLKS: a quick second press arrives as a double click and is a press like any.
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        return Press(WM_LBUTTONUP, lp);
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONDBLCLK:
+        return Press(WM_RBUTTONUP, lp);
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONDBLCLK:
+        return Press(WM_MBUTTONUP, lp);
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MBUTTONUP:
+        return Release(message);
+      case WM_CAPTURECHANGED:
+        // Another window took the mouse: the press is cancelled and no MouseUp is owed.
+        if (reinterpret_cast<HWND>(lp) != window) pressed = nullptr;
+        return 0;
       default:
         return DefWindowProcW(window, message, wp, lp);
     }
@@ -114,6 +172,11 @@ struct WinPanel::Impl : PanelSite {
       }
       auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
       if (!self) return DefWindowProcW(hwnd, message, wp, lp);
+      if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        if (self->window == hwnd) self->Gone();
+        return DefWindowProcW(hwnd, message, wp, lp);
+      }
       return self->Handle(message, wp, lp);
     } catch (...) {
       // Nothing may unwind into the system's dispatcher; the panel stays usable.
@@ -124,9 +187,12 @@ struct WinPanel::Impl : PanelSite {
   HINSTANCE module;
   LanguageSelector& languages;
   HWND window = nullptr;
+  bool closing = false;  // the panel is being destroyed: no new window
   Single twipsPerPixel = design::kTwipsPerPixel;
   int dpiY = 96;
   PanelEvents* sink = nullptr;
+  WinKeyButton* pressed = nullptr;  // the key a button went down on, until that button comes up
+  UINT pressedUp = 0;
   WinSurface surface;
   std::vector<std::unique_ptr<Port>> parts;  // creation order
 };
@@ -154,10 +220,7 @@ WinPanel::WinPanel(HINSTANCE module, LanguageSelector& languages) : impl_(std::m
     }
     ++classUsers;
   }
-  int w = static_cast<int>(std::lround(design::kPanelWidth / impl_->twipsPerPixel));
-  int h = static_cast<int>(std::lround(design::kPanelHeight / impl_->twipsPerPixel));
-  CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, w, h, nullptr, nullptr, module, impl_.get());
-  if (!impl_->window) {
+  if (!impl_->Create()) {
     std::lock_guard<std::mutex> lock(classMutex);
     if (--classUsers == 0) UnregisterClassW(kWindowClass, module);
     throw RuntimeError(err::kCannotCreate, "Can't create object", "WinPanel");
@@ -165,11 +228,14 @@ WinPanel::WinPanel(HINSTANCE module, LanguageSelector& languages) : impl_(std::m
 }
 
 WinPanel::~WinPanel() {
-  HWND window = impl_->window;
-  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  impl_->closing = true;
   impl_->sink = nullptr;
   impl_->parts.clear();  // the timer is killed while its window still exists
-  DestroyWindow(window);
+  // The container may have destroyed the window already; a handle it had would name someone else's now.
+  if (HWND window = impl_->window) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+  }
   impl_->window = nullptr;
   std::lock_guard<std::mutex> lock(classMutex);
   if (--classUsers == 0) UnregisterClassW(kWindowClass, impl_->module);
@@ -177,8 +243,15 @@ WinPanel::~WinPanel() {
 
 HWND WinPanel::Window() const { return impl_->window; }
 
-void WinPanel::SetParentWindow(HWND parent, const RECT& pixels) {
+HWND WinPanel::MessageOwner() const {
   HWND w = impl_->window;
+  if (w && (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD)) return GetAncestor(w, GA_ROOT);
+  return GetActiveWindow();
+}
+
+void WinPanel::SetParentWindow(HWND parent, const RECT& pixels) {
+  HWND w = impl_->EnsureWindow();
+  if (!w) return;
   if (parent) {
     // SetParent leaves the style alone: a top-level window becomes a child first.
     SetWindowLongPtrW(w, GWL_STYLE, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
@@ -195,6 +268,7 @@ void WinPanel::SetParentWindow(HWND parent, const RECT& pixels) {
 }
 
 void WinPanel::SetBounds(const RECT& pixels) {
+  if (!impl_->window) return;
   SetWindowPos(impl_->window, nullptr, pixels.left, pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
   impl_->Changed();

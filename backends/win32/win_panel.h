@@ -11,12 +11,17 @@ namespace ovrelt::win {
 
 class WinPanel : public PanelFactory {
  public:
-  // The window exists from construction on, as a hidden pop-up, so that the timer and message boxes have
-  // a window before any container sites the control. `languages` answers CreateLanguageSelector.
+  // The window exists from construction on, as a hidden pop-up, so that the timer has a window before any
+  // container sites the control. A container may destroy it with its own window: the panel then forgets
+  // it, and makes a new pop-up when it needs one again. `languages` answers CreateLanguageSelector.
   WinPanel(HINSTANCE module, LanguageSelector& languages);
   ~WinPanel() override;
 
+  // Null while the container has destroyed the window and nothing needed a new one yet.
   HWND Window() const;
+  // The window a modal message of the control belongs to: in place, the top-level window it sits in;
+  // before that (a hidden pop-up the operator cannot see), the thread's active window. Null for none.
+  HWND MessageOwner() const;
   // In-place activation: the window becomes a visible child of `parent` at `pixels` (parent coordinates).
   // A null parent makes it a hidden pop-up again.
   void SetParentWindow(HWND parent, const RECT& pixels);
@@ -32,7 +37,7 @@ class WinPanel : public PanelFactory {
   LineControl& CreateLine(const std::string& name) override;
   TimerControl& CreateTimer(const std::string& name) override;
   LanguageSelector& CreateLanguageSelector(const std::string& name) override;
-  // WM_TIMER and a left-button release over a visible key are delivered here.
+  // WM_TIMER, and a key's MouseUp: a button that went down on a visible key came up again, anywhere.
   void SetEventSink(PanelEvents* sink) override;
 
   struct Impl;

@@ -95,13 +95,18 @@ WinTimer::~WinTimer() { Disarm(); }
 void WinTimer::Arm() {
   Disarm();
   if (interval_ <= 0) return;
+  HWND window = site_.EnsureWindow();
   // SetTimer on an existing id replaces it, so a new interval starts counting now.
-  armed_ = SetTimer(site_.Window(), kTimerId, static_cast<UINT>(interval_), nullptr) != 0;
+  armed_ = window && SetTimer(window, kTimerId, static_cast<UINT>(interval_), nullptr) != 0;
 }
 
 void WinTimer::Disarm() {
-  if (armed_) KillTimer(site_.Window(), kTimerId);
+  if (armed_ && site_.Window()) KillTimer(site_.Window(), kTimerId);
   armed_ = false;
+}
+
+void WinTimer::WindowBack() {
+  if (enabled_ == True && !armed_) Arm();
 }
 
 void WinTimer::SetEnabled(Boolean v) {
@@ -128,9 +133,9 @@ Single WinSurface::TextWidth(const std::string& text) {
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) throw RuntimeError(err::kIllegalCall, "Invalid procedure call or argument", "TextWidth");
   HGDIOBJ old = SelectObject(dc, font_.Handle(site_.FontDpi()));
-  std::string ansi = ToAnsiLossy(text);
+  const std::wstring wide = Widen(text);
   SIZE size{};
-  BOOL ok = GetTextExtentPoint32A(dc, ansi.data(), static_cast<int>(ansi.size()), &size);
+  BOOL ok = GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
   SelectObject(dc, old);
   DeleteDC(dc);
   if (!ok) throw RuntimeError(err::kIllegalCall, "Invalid procedure call or argument", "TextWidth");

@@ -20,10 +20,14 @@ class PanelSite {
   virtual void Changed() = 0;
   virtual Single TwipsPerPixel() const = 0;
   virtual int FontDpi() const = 0;
+  // The window as it is: null once the container destroyed it.
   virtual HWND Window() const = 0;
+  // The window, made anew (a hidden pop-up) when the container destroyed it; null when that fails.
+  virtual HWND EnsureWindow() = 0;
 };
 
-// A colour of the Parts (blue-green-red, or a system colour with the high bit set) as GDI draws it.
+// A colour as the control's properties carry it (red in the low byte, blue in the third, or a system
+// colour's index with the high bit set) as GDI draws it.
 COLORREF ToColorRef(Long colour);
 
 class WinFont : public FontObject {
@@ -193,6 +197,10 @@ class WinTimer : public TimerControl {
   Long Interval() override { return interval_; }
   void SetInterval(Long ms) override;
   bool armed() const { return armed_; }
+  // Its window was destroyed, and the system's timer with it.
+  void WindowGone() { armed_ = false; }
+  // The panel has a window again: an enabled timer runs on.
+  void WindowBack();
 
  private:
   void Arm();
@@ -209,7 +217,8 @@ class WinSurface : public UserControlSurface {
   Long BackColor() override { return backColor; }
   void SetBackColor(Long v) override;
   FontObject& Font() override { return font_; }
-  // Measured with GetTextExtentPoint32A in the control's own font at the screen's resolution.
+  // Measured in the control's own font at the screen's resolution, in the wide form the text lines are
+  // drawn in, so that characters outside the ANSI code page have their drawn widths.
   Single TextWidth(const std::string& text) override;
   Single Width() override;
   Single Height() override;

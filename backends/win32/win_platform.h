@@ -19,7 +19,7 @@ class WinPlatform {
 
   const Platform& platform() const;
 
-  // Message boxes are owned by this window (the control's window while one of its calls runs); null
+  // Message boxes are owned by this window (the host's window while a call of the control runs); null
   // leaves them without owner. Returns the previous owner so that nested calls can restore it.
   HWND SetMessageBoxOwner(HWND owner);
 

@@ -16,11 +16,12 @@ Long WinWindows::GetWindow(Long window, Long command) {
 std::string WinWindows::GetWindowTextA(Long window, Long maxCount) {
   // Wine fills the buffer with junk for a null window instead of failing.
   if (maxCount <= 0 || !::IsWindow(ToHwnd(window))) return {};
-  // The real count includes the terminator.
+  // The buffer one larger than the count (255 for 254), as the window search has always passed them.
   std::string buffer(static_cast<size_t>(maxCount) + 1, '\0');
-  int n = ::GetWindowTextA(ToHwnd(window), buffer.data(), maxCount + 1);
+  int n = ::GetWindowTextA(ToHwnd(window), buffer.data(), maxCount);
   if (n <= 0) return {};
-  return FromAnsi(buffer.data(), static_cast<int>(strnlen(buffer.data(), static_cast<size_t>(std::min(n, maxCount)))));
+  const auto filled = static_cast<size_t>(std::min(n, maxCount - 1));
+  return FromAnsi(buffer.data(), static_cast<int>(strnlen(buffer.data(), filled)));
 }
 
 bool WinWindows::GetWindowRect(Long window, WindowRect& rect) {

@@ -36,7 +36,8 @@ class WindowSystem : public Port {
  public:
   virtual Long GetActiveWindow() = 0;
   virtual Long GetWindow(Long window, Long command) = 0;
-  // At most maxCount characters of the title, the terminator not counted; "" for no title or no window.
+  // The title as GetWindowTextA with a buffer of maxCount + 1 and the maximum count maxCount gives it: at
+  // most maxCount - 1 characters, as the count includes the terminator; "" for no title or no window.
   virtual std::string GetWindowTextA(Long window, Long maxCount) = 0;
   virtual bool GetWindowRect(Long window, WindowRect& rect) = 0;
   virtual bool SetWindowPos(Long window, Long insertAfter, Long x, Long y, Long cx, Long cy, Long flags) = 0;

@@ -177,6 +177,44 @@ TEST(SucheWindow, InternationalTitlesFitInEitherCase) {
   }
 }
 
+// Titles are read with a buffer of 255 and the count 254, which takes in 253 characters and the
+// terminator: a longer title is listed and compared as those 253 characters.
+TEST(SucheWindow, ALongTitleFitsAsTheTitleCallReturnsIt) {
+  const std::string exact = "LONG A " + std::string(246, 'X') + "Z";   // 254 characters
+  const std::string longer = "LONG B " + std::string(292, 'Y') + "Q";  // 300
+  SimWorld world;
+  Long host = world.OpenHostWindow();
+  const Long a = Open(world, exact);
+  const Long b = Open(world, longer);
+  std::string wide = "LONG C ";
+  for (int i = 0; i < 260; ++i) wide += "\u00c4";  // two bytes each in UTF-8, one in the ANSI code page
+  const Long c = Open(world, wide);
+  Module& m = world.module();
+  FensterEinlesen(m, host);
+  std::string wideListed = "LONG C ";
+  for (int i = 0; i < 246; ++i) wideListed += "\u00c4";
+  EXPECT_EQ(Titles(m), (std::vector<std::string>{exact.substr(0, 253), longer.substr(0, 253), wideListed}));
+  struct Case {
+    std::string pattern;
+    Long expected;
+  };
+  const Case cases[] = {
+      {exact, 0},                  // the whole title is more than the call returns
+      {exact.substr(0, 253), a},
+      {"*XZ", 0},                  // its last character was never read
+      {exact.substr(0, 200) + "*", a},
+      {longer.substr(0, 253), b},
+      {longer.substr(0, 254), 0},
+      {wideListed, c},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.pattern.size());
+    Long handle = 0x5555;
+    EXPECT_EQ(SucheWindow(m, k.pattern, handle), k.expected != 0);
+    EXPECT_EQ(handle, k.expected);
+  }
+}
+
 TEST(SucheWindow, TheWindowBelowTheHostWinsOverTheOneAbove) {
   SimWorld world;
   const Long below = Open(world, "Editor");

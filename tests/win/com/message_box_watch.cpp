@@ -70,7 +70,8 @@ void MessageBoxWatch::Run() {
       if (text.empty()) continue;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        seen_.push_back(SeenBox{text, GetWindow(box, GW_OWNER)});
+        const HWND owner = GetWindow(box, GW_OWNER);
+        seen_.push_back(SeenBox{text, owner, owner && IsWindowEnabled(owner)});
         answered_.push_back(box);
       }
       PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);

@@ -1,6 +1,6 @@
 #pragma once
 // Answers the message boxes a thread shows, from a second thread, as an operator would: reads each
-// box's text and owner, then presses OK.
+// box's text and owner (and whether the owner took input meanwhile), then presses OK.
 #include <windows.h>
 
 #include <atomic>
@@ -14,6 +14,7 @@ namespace ovrelt::wintest {
 struct SeenBox {
   std::string text;  // the message, without the caption
   HWND owner = nullptr;
+  bool ownerEnabled = true;  // while the box was up: false when it held its owner
 };
 
 class MessageBoxWatch {

@@ -293,6 +293,46 @@ TEST_F(CallShapes, NullPointersThroughTheDualInterface) {
   dual->Release();
 }
 
+// A container may destroy its window, and the control's child window with it, before it deactivates the
+// control: no handle of the gone window is handed out or used, and every member still works.
+TEST_F(CallShapes, EveryMemberWorksAfterTheContainerDestroyedItsWindowFirst) {
+  IOleInPlaceObject* inPlace = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(d_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)));
+  HWND before = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(inPlace->GetWindow(&before));
+  ASSERT_TRUE(DestroyWindow(sited_->window()));
+  ASSERT_FALSE(IsWindow(before));
+
+  HWND now = nullptr;
+  const HRESULT hr = inPlace->GetWindow(&now);
+  EXPECT_TRUE(FAILED(hr) || IsWindow(now)) << "no handle of the gone window";
+  for (const Member& m : kMembers) {
+    if (m.id == kStart) continue;
+    SCOPED_TRACE(m.name);
+    VARIANT value = GoodValue(m);
+    EXPECT_EQ(CallNormally(d_, m, value, nullptr), S_OK);
+    VariantClear(&value);
+  }
+  RECT pos{0, 0, kWidth, kHeight};
+  EXPECT_HRESULT_SUCCEEDED(inPlace->SetObjectRects(&pos, &pos));
+
+  // The timer was the window's; started again, the control refreshes on its ticks.
+  EXPECT_HRESULT_SUCCEEDED(Put(d_, kStart, Bool(true)));
+  size_t mark = world_->Records().size();
+  PumpFor(1300);
+  EXPECT_GE(CountOf(Since(*world_, mark), "read", kSchrittAm), 2u) << "ticks after the window went";
+
+  // The container's teardown, late: deactivation leaves the control a window of its own, hidden.
+  EXPECT_HRESULT_SUCCEEDED(inPlace->InPlaceDeactivate());
+  ASSERT_HRESULT_SUCCEEDED(inPlace->GetWindow(&now));
+  EXPECT_TRUE(IsWindow(now));
+  EXPECT_FALSE(IsWindowVisible(now));
+  mark = world_->Records().size();
+  PumpFor(700);
+  EXPECT_GE(CountOf(Since(*world_, mark), "read", kSchrittAm), 1u) << "ticks after the deactivation";
+  inPlace->Release();
+}
+
 // ---- Host objects missing or failing: each case in a process of its own.
 
 struct HostCase {
@@ -447,21 +487,46 @@ TEST_F(PictureMessage, MissingPictureIsNamedInTheMessageAndTheControlGoesOn) {
 
   MessageBoxWatch boxes;
   {
-    Sited sited;
-    ASSERT_HRESULT_SUCCEEDED(sited.created());
-    IDispatch* d = sited.control();
-    // The first tick runs inside the setter and waits in the message until it is answered.
-    EXPECT_HRESULT_SUCCEEDED(Put(d, kStart, Bool(true)));
+    // Before any container puts it in place, the message holds the host's active window all the same.
+    TestContainer host(kWidth, kHeight);
+    SetForegroundWindow(host.window());
+    SetActiveWindow(host.window());
+    ASSERT_EQ(GetActiveWindow(), host.window());
+    CLSID clsid;
+    ASSERT_HRESULT_SUCCEEDED(CLSIDFromProgID(kProgId, &clsid));
+    IDispatch* unsited = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&unsited)));
+    g_hostObjectsMade = true;
+    EXPECT_HRESULT_SUCCEEDED(Put(unsited, kStart, Bool(true)));
     const auto seen = boxes.seen();
     ASSERT_EQ(seen.size(), 1u) << "the message was shown and answered while the control waited in it";
     EXPECT_EQ(seen[0].text, "Picture '" + missing + "' can not be loaded !");
-    EXPECT_EQ(GetAncestor(seen[0].owner, GA_ROOT), sited.window()) << "owned by the control's window";
-    EXPECT_EQ(CountOf(world.Records(), "resolve", "Standard\\OK_1280.gif"), 2u) << "resolved again for the message";
+    EXPECT_EQ(seen[0].owner, host.window()) << "owned by the host's window";
+    EXPECT_FALSE(seen[0].ownerEnabled) << "the host's window took no input while the message was up";
+    EXPECT_TRUE(IsWindowEnabled(host.window())) << "and takes it again after";
+    EXPECT_HRESULT_SUCCEEDED(Put(unsited, kStart, Bool(false)));
+    unsited->Release();
+  }
+  {
+    Sited sited;
+    ASSERT_HRESULT_SUCCEEDED(sited.created());
+    IDispatch* d = sited.control();
+    const size_t before = world.Records().size();
+    // The first tick runs inside the setter and waits in the message until it is answered.
+    EXPECT_HRESULT_SUCCEEDED(Put(d, kStart, Bool(true)));
+    const auto seen = boxes.seen();
+    ASSERT_EQ(seen.size(), 2u) << "the message was shown and answered while the control waited in it";
+    EXPECT_EQ(seen[1].text, "Picture '" + missing + "' can not be loaded !");
+    EXPECT_EQ(seen[1].owner, sited.window()) << "owned by the top-level window the control sits in";
+    EXPECT_FALSE(seen[1].ownerEnabled) << "the host's window took no input while the message was up";
+    EXPECT_TRUE(IsWindowEnabled(sited.window()));
+    EXPECT_EQ(CountOf(Since(world, before), "resolve", "Standard\\OK_1280.gif"), 2u) << "resolved again for the message";
 
     const size_t mark = world.Records().size();
     PumpFor(1300);
     EXPECT_GE(CountOf(Since(world, mark), "read", kSchrittAm), 2u) << "ticks go on reading";
-    EXPECT_EQ(boxes.seen().size(), 1u) << "the key's picture is not loaded again while its face stays";
+    EXPECT_EQ(boxes.seen().size(), 2u) << "the key's picture is not loaded again while its face stays";
     EXPECT_HRESULT_SUCCEEDED(Put(d, kStart, Bool(false)));
   }
   if (HasFailure()) Dump(world);

@@ -58,26 +58,58 @@ int MeasuredWidth(HFONT font, const std::string& text) {
   return size.cx;
 }
 
-std::string Trimmed(const std::string& s) {
+// Text the control is given in UTF-16, measured in that form, as it is drawn.
+int MeasuredWidth(HFONT font, const std::wstring& text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+template <class S>
+S Trimmed(const S& s) {
   const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
+  if (a == S::npos) return {};
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-struct Lines {
-  std::string first, second;
+template <class S>
+struct LinesOf {
+  S first, second;
 };
+using Lines = LinesOf<std::string>;
 
 // Cut before the last space while the first line is wider than the area and still has a space.
-Lines ExpectedBreak(HFONT font, const std::string& text, int areaWidth) {
-  Lines l{Trimmed(text), {}};
-  while (MeasuredWidth(font, l.first) > areaWidth && l.first.find(' ') != std::string::npos) {
+template <class S>
+LinesOf<S> ExpectedBreak(HFONT font, const S& text, int areaWidth) {
+  LinesOf<S> l{Trimmed(text), {}};
+  while (MeasuredWidth(font, l.first) > areaWidth && l.first.find(' ') != S::npos) {
     const size_t cut = l.first.rfind(' ');
     l.second = l.first.substr(cut) + l.second;
     l.first.erase(cut);
   }
   l.second = Trimmed(l.second);
   return l;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring w(utf8.size(), L'\0');
+  w.resize(static_cast<size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), static_cast<int>(w.size()))));
+  return w;
+}
+
+// The text in the ANSI code page, with '?' for what has no form there.
+std::string InAnsi(const std::wstring& w, bool* lossy) {
+  std::string a(w.size() * 2 + 1, '\0');
+  BOOL usedDefault = FALSE;
+  a.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()),
+                                                   a.data(), static_cast<int>(a.size()), nullptr, &usedDefault)));
+  *lossy = usedDefault != FALSE;
+  return a;
 }
 
 // Where dark pixels are in a rectangle of a capture.
@@ -119,7 +151,7 @@ struct Reference {
   int offset = 0, width = 0;
 };
 
-Reference DrawnHere(HFONT font, const std::string& text) {
+Reference DrawnHere(HFONT font, const std::wstring& wide) {
   const int w = 4096, h = 160, x0 = 16, y0 = 16;
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
@@ -131,7 +163,6 @@ Reference DrawnHere(HFONT font, const std::string& text) {
   HGDIOBJ oldFont = SelectObject(mem, font);
   SetBkMode(mem, TRANSPARENT);
   SetTextColor(mem, RGB(0, 0, 0));
-  std::wstring wide(text.begin(), text.end());
   TextOutW(mem, x0, y0, wide.data(), static_cast<int>(wide.size()));
   SelectObject(mem, oldFont);
   Capture c;
@@ -155,6 +186,10 @@ Reference DrawnHere(HFONT font, const std::string& text) {
   return Reference{ink.left - x0, ink.width()};
 }
 
+Reference DrawnHere(HFONT font, const std::string& ascii) {
+  return DrawnHere(font, std::wstring(ascii.begin(), ascii.end()));
+}
+
 // The text area: the widest yellow run of the panel's top row, with the panel's own colour around it.
 struct Area {
   int left = 0, right = 0;  // [left, right)
@@ -176,11 +211,11 @@ Area TextArea(const Capture& c) {
   return best;
 }
 
-VARIANT Text(const std::string& s) {
+VARIANT Text(const std::wstring& s) {
   VARIANT v;
   VariantInit(&v);
   V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = SysAllocString(std::wstring(s.begin(), s.end()).c_str());
+  V_BSTR(&v) = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
   return v;
 }
 
@@ -223,7 +258,10 @@ class StepTextTest : public ::testing::Test {
     OleUninitialize();
   }
 
-  Capture Show(const std::string& text, const std::string& picture) {
+  Capture Show(const std::string& ascii, const std::string& picture) {
+    return Show(std::wstring(ascii.begin(), ascii.end()), picture);
+  }
+  Capture Show(const std::wstring& text, const std::string& picture) {
     VARIANT arg = Text(text);
     EXPECT_HRESULT_SUCCEEDED(Method(control_, kSchrittTextAnzeigen, &arg, 1));
     VariantClear(&arg);
@@ -235,17 +273,18 @@ class StepTextTest : public ::testing::Test {
 
   // Words of `words` one by one, again from the start when they run out, until the text is wider than
   // `factor` times the area; `separator` goes between them.
-  std::string WiderThan(double factor, const std::string& words, const std::string& separator) const {
-    std::vector<std::string> list;
+  template <class S>
+  S WiderThan(double factor, const S& words, const S& separator) const {
+    std::vector<S> list;
     for (size_t a = 0; a < words.size();) {
       size_t b = words.find(' ', a);
-      if (b == std::string::npos) b = words.size();
+      if (b == S::npos) b = words.size();
       list.push_back(words.substr(a, b - a));
       a = b + 1;
     }
-    std::string text;
+    S text;
     for (size_t i = 0; MeasuredWidth(font_, text) <= factor * area_.width(); ++i)
-      text += (i ? separator : "") + list[i % list.size()];
+      text += (i ? separator : S{}) + list[i % list.size()];
     return text;
   }
 
@@ -279,7 +318,7 @@ TEST_F(StepTextTest, TextThatFitsIsOneCentredLineInTheMeasuringFont) {
 TEST_F(StepTextTest, LongTextBreaksWhereTheMeasuredWidthsSay) {
   const std::string words =
       "3:Change the die of the press, check the guard, clear the table and confirm with the OK key";
-  const std::string text = WiderThan(1.3, words, " ");
+  const std::string text = WiderThan<std::string>(1.3, words, " ");
   const Lines expected = ExpectedBreak(font_, text, area_.width());
   ASSERT_FALSE(expected.second.empty());
   ASSERT_LT(MeasuredWidth(font_, expected.second), area_.width()) << "the second line is shown whole";
@@ -303,7 +342,7 @@ TEST_F(StepTextTest, LongTextBreaksWhereTheMeasuredWidthsSay) {
 }
 
 TEST_F(StepTextTest, SingleWordWiderThanTheAreaStaysWholeOnOneLine) {
-  const std::string text = WiderThan(1.1, "Werkzeugwechsel", "");
+  const std::string text = WiderThan<std::string>(1.1, "Werkzeugwechsel", "");
   ASSERT_EQ(text.find(' '), std::string::npos);
   const Capture c = Show(text, "one-word");
   ExpectOneCentredLine(c, area_);
@@ -311,6 +350,39 @@ TEST_F(StepTextTest, SingleWordWiderThanTheAreaStaysWholeOnOneLine) {
   const Reference drawn = DrawnHere(font_, text);
   EXPECT_LT(ink.width(), drawn.width) << "the word is cut at the line's end, not broken";
   EXPECT_GT(ink.right, area_.left + area_.width() * 9 / 10) << "the word runs to the end of the line";
+}
+
+
+// Greek has no form in this system's ANSI code page: its '?' stand-ins have other widths than its letters,
+// so a break worked out on them would fall elsewhere than the drawn widths say.
+TEST_F(StepTextTest, GreekTextBreaksWhereItsDrawnWidthsSay) {
+  const std::wstring words = Wide(
+      "3:Αλλαγή εργαλείου της πρέσας, έλεγχος του προστατευτικού, καθαρισμός του τραπεζιού και επιβεβαίωση με το "
+      "πλήκτρο OK");
+  bool lossy = false;
+  InAnsi(words, &lossy);
+  ASSERT_TRUE(lossy) << "the ANSI code page has Greek letters: this case shows nothing here";
+  // A text whose break by the drawn widths is not the one its ANSI form would give: the words taken from
+  // each one in turn until such a first line comes up.
+  std::wstring text;
+  LinesOf<std::wstring> expected;
+  for (size_t from = 0; from < words.size() && text.empty(); from = words.find(' ', from + 1)) {
+    const std::wstring rotated = Trimmed(words.substr(from) + L" " + words.substr(0, from));
+    const std::wstring candidate = WiderThan<std::wstring>(1.3, rotated, L" ");
+    const auto drawn = ExpectedBreak(font_, candidate, area_.width());
+    const auto ansi = ExpectedBreak(font_, InAnsi(candidate, &lossy), area_.width());
+    if (drawn.first.size() != ansi.first.size() && !drawn.second.empty()) text = candidate, expected = drawn;
+  }
+  ASSERT_FALSE(text.empty()) << "every text breaks alike in both forms";
+  ASSERT_LT(MeasuredWidth(font_, expected.second), area_.width()) << "the second line is shown whole";
+
+  const Capture c = Show(text, "greek");
+  const auto bands = InkBands(c, area_.left, 0, area_.right, c.height);
+  ASSERT_EQ(bands.size(), 2u) << "two lines of text";
+  const Ink one = InkIn(c, area_.left, 0, area_.right, c.height / 2);
+  const Ink two = InkIn(c, area_.left, c.height / 2, area_.right, c.height);
+  EXPECT_NEAR(one.width(), DrawnHere(font_, expected.first).width, 1) << "the first line ends where the widths say";
+  EXPECT_NEAR(two.width(), DrawnHere(font_, expected.second).width, 1);
 }
 
 }  // namespace

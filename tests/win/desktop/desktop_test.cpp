@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -254,6 +255,36 @@ TEST_F(DesktopTest, WindowSearchFindsTheHelpersWindowsByEachPatternKind) {
     sawReport |= module_.FensterListe[i].Titel == "OVRELT REPORT - EDITOR";
   }
   EXPECT_TRUE(sawReport);
+}
+
+// Titles are read with a buffer of 255 and the count 254, which takes in 253 characters and the
+// terminator: a longer title is listed and compared as those 253 characters.
+TEST_F(DesktopTest, ALongTitleFitsAsTheTitleCallReturnsIt) {
+  const std::string exact = "LONG A " + std::string(246, 'X') + "Z";   // 254 characters
+  const std::string longer = "LONG B " + std::string(292, 'Y') + "Q";  // 300
+  TestWindow a(Widen(exact)), b(Widen(longer));
+  FensterEinlesen(module_, FromHwnd(host_.hwnd));
+  std::vector<std::string> listed;
+  for (int i = 0; i < module_.FensterAnzahl; ++i) listed.push_back(module_.FensterListe[i].Titel);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), exact.substr(0, 253)), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), longer.substr(0, 253)), listed.end());
+  struct Case {
+    std::string pattern;
+    HWND expected;
+  } cases[] = {
+      {exact, nullptr},  // the whole title is more than the call returns
+      {exact.substr(0, 253), a.hwnd},
+      {"*XZ", nullptr},  // its last character was never read
+      {exact.substr(0, 200) + "*", a.hwnd},
+      {longer.substr(0, 253), b.hwnd},
+      {longer.substr(0, 254), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern.size());
+    Long found = -1;
+    EXPECT_EQ(SucheWindow(module_, c.pattern, found), c.expected != nullptr);
+    EXPECT_EQ(found, FromHwnd(c.expected));
+  }
 }
 
 TEST_F(DesktopTest, ExecCmdStartsTheProgramAtThePlaceAndSizeGiven) {

@@ -35,20 +35,25 @@ TEST_F(WindowsTest, WalksTheZOrderBothWaysAndReadsTitlesAsUtf8) {
   EXPECT_EQ(windows.GetWindowTextA(untitled.handle(), 254), "");
 }
 
-TEST_F(WindowsTest, TitleIsCutToMaxCountCharactersWithoutTheTerminator) {
+// The count includes the terminator, as the real call's does: the window search's 254 reads 253 characters.
+TEST_F(WindowsTest, TitleIsCutToOneCharacterLessThanTheCount) {
   TestWindow w(L"OsTest \u00c4lpha");  // 12 characters, one of them outside ASCII
+  TestWindow exact(L"OsTest " + std::wstring(246, L'x') + L"Z");  // 254 characters
   TestWindow long_(std::wstring(300, L'x'));
   struct Case {
     Long window, maxCount;
     std::string expected;
   } cases[] = {
       {w.handle(), 254, "OsTest \u00c4lpha"},
-      {w.handle(), 12, "OsTest \u00c4lpha"},
-      {w.handle(), 11, "OsTest \u00c4lph"},
-      {w.handle(), 8, "OsTest \u00c4"},
-      {w.handle(), 1, "O"},
+      {w.handle(), 13, "OsTest \u00c4lpha"},
+      {w.handle(), 12, "OsTest \u00c4lph"},
+      {w.handle(), 9, "OsTest \u00c4"},
+      {w.handle(), 2, "O"},
+      {w.handle(), 1, ""},
       {w.handle(), 0, ""},
-      {long_.handle(), 254, std::string(254, 'x')},
+      {exact.handle(), 254, "OsTest " + std::string(246, 'x')},
+      {exact.handle(), 255, "OsTest " + std::string(246, 'x') + "Z"},
+      {long_.handle(), 254, std::string(253, 'x')},
       {0, 254, ""},
   };
   for (const Case& c : cases)

@@ -1,5 +1,6 @@
 // The panel's window as the control uses it: parts set as the step display sets them, drawn with GDI and
-// checked pixel by pixel at places computed from the parts' geometry; key releases, the timer, widths.
+// checked pixel by pixel at places computed from the parts' geometry; the keys and the mouse, the timer,
+// widths, and a window the container destroys.
 #include <windows.h>
 #include <ole2.h>
 
@@ -8,8 +9,10 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "backends/win32/win_panel.h"
+#include "backends/win32/win_parts.h"
 #include "backends/win32/win_picture.h"
 #include "src/platform/panel_design.h"
 #include "src/platform/runtime_error.h"
@@ -54,7 +57,7 @@ class Canvas {
     DeleteDC(dc_);
   }
   HDC dc() const { return dc_; }
-  // As a colour of the Parts: red in the low byte.
+  // As COLORREF holds it, red in the low byte, to compare with what the parts were given.
   COLORREF At(int x, int y) const {
     GdiFlush();
     std::uint32_t p = bits_[y * w_ + x];
@@ -135,8 +138,22 @@ class PanelTest : public ::testing::Test {
   int width() const { return Px(p.UserControl->Width()); }
   int height() const { return Px(p.UserControl->Height()); }
 
-  void Release(POINT at) {
-    SendMessageW(window->Window(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  // A mouse message at a point of the panel's window, as the system sends it.
+  void Mouse(UINT message, POINT at) { SendMessageW(window->Window(), message, 0, MAKELPARAM(at.x, at.y)); }
+  void Click(POINT at) {
+    Mouse(WM_LBUTTONDOWN, at);
+    Mouse(WM_LBUTTONUP, at);
+  }
+
+  // Runs the thread's messages until the sink has seen `ticks` ticks, or for 10 s of real time.
+  bool PumpUntilTicks(int ticks) {
+    const DWORD deadline = GetTickCount() + 10000;
+    while (sink.ticks < ticks && GetTickCount() < deadline) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    return sink.ticks >= ticks;
   }
 
   EchoLanguages languages;
@@ -249,37 +266,146 @@ TEST_F(PanelTest, KeyShowsWhatWasWrittenOnlyAfterNeuzeichnen) {
   EXPECT_EQ(canvas.At(key.left, key.top), Rgb(kYellow));
 }
 
-TEST_F(PanelTest, ReleaseOverAVisibleKeyReachesItsProcedure) {
+// The panel in a shown container, as a host has it when the operator uses the mouse.
+class PanelInContainerTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    container = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 1400, 200, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(container, nullptr);
+    window->SetParentWindow(container, RECT{0, 0, width(), height()});
+  }
+  void TearDown() override {
+    if (GetCapture()) ReleaseCapture();
+    window.reset();
+    DestroyWindow(container);
+    PanelTest::TearDown();
+  }
+  HWND container = nullptr;
+};
+
+// A key behaves as a button control: any button that goes down on it takes the mouse, and the key's MouseUp
+// runs when that button comes up, wherever the pointer is then.
+TEST_F(PanelInContainerTest, AKeyTakesTheMouseOnAPressAndRunsItsMouseUpOnThatButtonsRelease) {
   ShowTypicalStep();
-  RECT ok = Rect(*p.SchrittOkKey), funk = Rect(*p.SchrittFunkKey);
+  p.SchrittFunkKey->SetVisible(True);
+  const POINT ok = Centre(*p.SchrittOkKey), funk = Centre(*p.SchrittFunkKey), text = Centre(*p.SchrittTextPic);
+  const POINT outside{-40, height() + 30};
+  struct Step {
+    UINT message;
+    POINT at;
+  };
   struct Case {
     const char* what;
-    std::function<void()> arrange;
-    POINT at;
+    std::vector<Step> steps;
     int okUps, funkUps;
   } cases[] = {
-      {"inside the OK key", [] {}, Centre(*p.SchrittOkKey), 1, 0},
-      {"on the OK key's top left pixel", [] {}, POINT{ok.left, ok.top}, 1, 0},
-      {"just right of the OK key", [] {}, POINT{ok.right, ok.top + 5}, 0, 0},
-      {"over the text area", [] {}, Centre(*p.SchrittTextPic), 0, 0},
-      {"over the hidden function key", [] {}, Centre(*p.SchrittFunkKey), 0, 0},
-      {"over the function key once shown", [&] { p.SchrittFunkKey->SetVisible(True); }, POINT{funk.left + 3, funk.top + 3}, 0, 1},
-      {"over the OK key once hidden", [&] { p.SchrittOkKey->SetVisible(False); }, Centre(*p.SchrittOkKey), 0, 0},
+      {"left button", {{WM_LBUTTONDOWN, ok}, {WM_LBUTTONUP, ok}}, 1, 0},
+      {"right button", {{WM_RBUTTONDOWN, ok}, {WM_RBUTTONUP, ok}}, 1, 0},
+      {"middle button", {{WM_MBUTTONDOWN, funk}, {WM_MBUTTONUP, funk}}, 0, 1},
+      {"a double click is two presses", {{WM_LBUTTONDOWN, ok}, {WM_LBUTTONUP, ok}, {WM_LBUTTONDBLCLK, ok},
+                                         {WM_LBUTTONUP, ok}}, 2, 0},
+      {"dragged off the key and out of the window", {{WM_LBUTTONDOWN, ok}, {WM_LBUTTONUP, outside}}, 1, 0},
+      {"dragged from the function key onto the OK key", {{WM_RBUTTONDOWN, funk}, {WM_RBUTTONUP, ok}}, 0, 1},
+      {"dragged onto the OK key", {{WM_LBUTTONDOWN, text}, {WM_LBUTTONUP, ok}}, 0, 0},
+      {"a release with no press", {{WM_LBUTTONUP, ok}, {WM_MBUTTONUP, funk}}, 0, 0},
+      {"another button's release", {{WM_RBUTTONDOWN, ok}, {WM_LBUTTONUP, ok}}, 0, 0},
+      {"another button pressed meanwhile", {{WM_RBUTTONDOWN, ok}, {WM_LBUTTONDOWN, funk}, {WM_LBUTTONUP, funk},
+                                            {WM_RBUTTONUP, funk}}, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sink = RecordingSink{};
-    c.arrange();
-    Release(c.at);
+    for (const Step& step : c.steps) Mouse(step.message, step.at);
+    EXPECT_EQ(sink.okUps, c.okUps);
+    EXPECT_EQ(sink.funkUps, c.funkUps);
+    Mouse(WM_RBUTTONUP, ok);  // ends a press still held, for the next case
+    EXPECT_EQ(GetCapture(), nullptr) << "the mouse is given back";
+    sink = RecordingSink{};
+  }
+
+  // While the button is down the key holds the mouse.
+  Mouse(WM_MBUTTONDOWN, ok);
+  EXPECT_EQ(GetCapture(), window->Window());
+  Mouse(WM_MBUTTONUP, text);
+  EXPECT_EQ(sink.okUps, 1);
+}
+
+TEST_F(PanelInContainerTest, AnotherWindowTakingTheMouseCancelsThePress) {
+  ShowTypicalStep();
+  HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 300, 50, 50, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  const POINT ok = Centre(*p.SchrittOkKey);
+  Mouse(WM_LBUTTONDOWN, ok);
+  SetCapture(other);
+  ReleaseCapture();
+  Mouse(WM_LBUTTONUP, ok);
+  EXPECT_EQ(sink.okUps, 0) << "no MouseUp is owed after the capture went elsewhere";
+  Click(ok);
+  EXPECT_EQ(sink.okUps, 1) << "the next press counts again";
+  DestroyWindow(other);
+}
+
+// The area that answers the mouse is the key as drawn: its frame's pixels and nothing beyond them.
+TEST_F(PanelInContainerTest, EachKeyAnswersOnItsDrawnFrameAndNotBesideIt) {
+  ShowTypicalStep();
+  KeyButton& funkKey = *p.SchrittFunkKey;
+  funkKey.SetVisible(True);
+  funkKey.SetTastenFarbe(kYellow);
+  funkKey.SetNeuzeichnen(True);
+  Canvas canvas(width(), height());
+  Draw(canvas);
+  auto black = [&](int x, int y) { return canvas.At(x, y) == RGB(0, 0, 0); };
+  // The frame found from the outside in along the key's middle row and column.
+  auto drawnFrame = [&](KeyButton& key) {
+    const POINT c = Centre(key);
+    const RECT around = Rect(key);
+    RECT r{around.left - 2, 0, around.right + 2, height() - 1};
+    while (!black(r.left, c.y)) ++r.left;
+    while (!black(r.right, c.y)) --r.right;
+    while (!black(c.x, r.top)) ++r.top;
+    while (!black(c.x, r.bottom)) --r.bottom;
+    return r;  // inclusive
+  };
+  const RECT ok = drawnFrame(*p.SchrittOkKey);
+  const RECT funk = drawnFrame(funkKey);
+  ASSERT_LT(funk.right + 1, ok.left) << "the keys lie apart, with panel between them";
+  struct Case {
+    const char* what;
+    POINT at;
+    int okUps, funkUps;
+  } cases[] = {
+      {"OK top left corner", {ok.left, ok.top}, 1, 0},
+      {"OK bottom right corner", {ok.right, ok.bottom}, 1, 0},
+      {"OK top right corner", {ok.right, ok.top}, 1, 0},
+      {"left of the OK key", {ok.left - 1, (ok.top + ok.bottom) / 2}, 0, 0},
+      {"right of the OK key", {ok.right + 1, (ok.top + ok.bottom) / 2}, 0, 0},
+      {"above the OK key", {(ok.left + ok.right) / 2, ok.top - 1}, 0, 0},
+      {"below the OK key", {(ok.left + ok.right) / 2, ok.bottom + 1}, 0, 0},
+      {"function key's bottom left corner", {funk.left, funk.bottom}, 0, 1},
+      {"function key's right edge", {funk.right, (funk.top + funk.bottom) / 2}, 0, 1},
+      {"between the keys", {funk.right + 1, (funk.top + funk.bottom) / 2}, 0, 0},
+      {"over the text area", Centre(*p.SchrittTextPic), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink = RecordingSink{};
+    Click(c.at);
     EXPECT_EQ(sink.okUps, c.okUps);
     EXPECT_EQ(sink.funkUps, c.funkUps);
   }
+  // A hidden key answers nothing.
+  sink = RecordingSink{};
+  p.SchrittOkKey->SetVisible(False);
+  Click(POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+  EXPECT_EQ(sink.okUps, 0);
 }
 
 TEST_F(PanelTest, NoSinkNoDelivery) {
   ShowTypicalStep();
   window->SetEventSink(nullptr);
-  Release(Centre(*p.SchrittOkKey));
+  Click(Centre(*p.SchrittOkKey));
   EXPECT_EQ(sink.okUps, 0);
 }
 
@@ -290,16 +416,63 @@ TEST_F(PanelTest, EnabledTimerTicksIntoTheSinkAndDisabledOneIsGone) {
   timer.SetInterval(10);
   timer.SetEnabled(True);
   EXPECT_EQ(timer.Enabled(), True);
-  DWORD deadline = GetTickCount() + 10000;
-  while (sink.ticks < 2 && GetTickCount() < deadline) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
-  EXPECT_GE(sink.ticks, 2);
+  EXPECT_TRUE(PumpUntilTicks(2));
   timer.SetEnabled(False);
   // KillTimer fails when the panel already killed it.
   EXPECT_FALSE(KillTimer(window->Window(), 1));
+}
+
+// A container may destroy its window, and the panel's child window with it, before it deactivates the
+// control: the panel forgets the handle, and makes a new hidden window when it needs one, where the timer
+// runs on.
+TEST_F(PanelInContainerTest, AWindowTheContainerDestroyedIsForgottenAndMadeAnewWhenNeeded) {
+  ShowTypicalStep();
+  TimerControl& timer = *p.Timer;
+  timer.SetInterval(10);
+  timer.SetEnabled(True);
+  const HWND old = window->Window();
+  const int w = width(), h = height();
+  Mouse(WM_LBUTTONDOWN, Centre(*p.SchrittOkKey));
+  DestroyWindow(container);
+  container = nullptr;
+  ASSERT_FALSE(IsWindow(old));
+  EXPECT_EQ(window->Window(), nullptr);
+  EXPECT_EQ(window->MessageOwner(), GetActiveWindow());
+
+  // Changes that repaint, a resize and a drawing request touch no window.
+  p.SchrittText(1).SetText("3: Material wechseln");
+  p.UserControl->SetBackColor(design::kPanelGrey);
+  p.MaschinenPic->SetBackColor(design::kPanelGrey);
+  p.SchrittOkKey->SetNeuzeichnen(True);
+  window->SetBounds(RECT{0, 0, w, h});
+  Canvas canvas(w, h);
+  window->Draw(canvas.dc(), RECT{0, 0, w, h});
+  EXPECT_EQ(canvas.At(2, 2), Rgb(design::kPanelGrey));
+
+  // Deactivation makes the hidden pop-up again, and the enabled timer ticks in it.
+  window->SetParentWindow(nullptr, RECT{});
+  const HWND made = window->Window();
+  ASSERT_TRUE(IsWindow(made));
+  EXPECT_FALSE(IsWindowVisible(made));
+  EXPECT_FALSE(GetWindowLongPtrW(made, GWL_STYLE) & WS_CHILD);
+  sink = RecordingSink{};
+  EXPECT_TRUE(PumpUntilTicks(2));
+  Mouse(WM_LBUTTONUP, Centre(*p.SchrittOkKey));
+  EXPECT_EQ(sink.okUps, 0) << "the press ended with the window it was made in";
+  timer.SetEnabled(False);
+  EXPECT_FALSE(KillTimer(made, WinTimer::kTimerId)) << "disabling killed the timer of the new window";
+}
+
+// The window goes with a timer that was never enabled again; a timer enabled later makes the window.
+TEST_F(PanelInContainerTest, ATimerEnabledAfterTheWindowWentMakesItAnew) {
+  DestroyWindow(container);
+  container = nullptr;
+  ASSERT_EQ(window->Window(), nullptr);
+  p.Timer->SetInterval(10);
+  p.Timer->SetEnabled(True);
+  ASSERT_NE(window->Window(), nullptr);
+  EXPECT_TRUE(PumpUntilTicks(2));
+  p.Timer->SetEnabled(False);
 }
 
 TEST_F(PanelTest, TextWidthIsTheGdiExtentOfTheControlsFontInTwips) {
@@ -332,6 +505,16 @@ TEST_F(PanelTest, TextWidthIsTheGdiExtentOfTheControlsFontInTwips) {
     SCOPED_TRACE(c.ansi);
     EXPECT_EQ(p.UserControl->TextWidth(c.utf8), gdi(c.ansi));
   }
+  // Letters the ANSI code page lacks are measured as the wide text they are drawn as, not as '?'.
+  auto gdiWide = [&](const std::wstring& wide) {
+    SIZE s{};
+    GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &s);
+    return static_cast<Single>(s.cx) * tpp;
+  };
+  EXPECT_EQ(p.UserControl->TextWidth("3: \u03a9\u03bc\u03ad\u03b3\u03b1 \u0418\u044e\u043b\u044c"),
+            gdiWide(L"3: \u03a9\u03bc\u03ad\u03b3\u03b1 \u0418\u044e\u043b\u044c"));
+  EXPECT_NE(gdiWide(L"\u0416\u0416\u0416"), gdi("???")) << "the case tells the two forms apart";
+  EXPECT_EQ(p.UserControl->TextWidth("\u0416\u0416\u0416"), gdiWide(L"\u0416\u0416\u0416"));
   EXPECT_EQ(p.UserControl->TextWidth(""), 0);
   EXPECT_LT(p.UserControl->TextWidth("3:"), p.UserControl->TextWidth("3: Material"));
   EXPECT_LT(p.UserControl->TextWidth("3: Material"), p.UserControl->TextWidth("3: Material wechseln"));
