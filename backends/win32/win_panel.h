@@ -13,7 +13,8 @@ class WinPanel : public PanelFactory {
  public:
   // The window exists from construction on, as a hidden pop-up, so that the timer and message boxes have
   // a window before any container sites the control. `languages` answers CreateLanguageSelector.
-  WinPanel(HINSTANCE module, LanguageSelector& languages);
+  // `ansiCodePage`: the one the panel's A functions take their text in.
+  WinPanel(HINSTANCE module, LanguageSelector& languages, UINT ansiCodePage = CP_ACP);
   ~WinPanel() override;
 
   HWND Window() const;

@@ -46,7 +46,7 @@ HFONT WinFont::Handle(int dpi) {
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  std::string face = ToAnsiLossy(name_).substr(0, LF_FACESIZE - 1);
+  std::string face = ToCodePageLossy(codePage_, name_).substr(0, LF_FACESIZE - 1);
   std::copy(face.begin(), face.end(), lf.lfFaceName);
   handle_ = CreateFontIndirectA(&lf);
   handleDpi_ = dpi;
@@ -128,7 +128,7 @@ Single WinSurface::TextWidth(const std::string& text) {
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) throw RuntimeError(err::kIllegalCall, "Invalid procedure call or argument", "TextWidth");
   HGDIOBJ old = SelectObject(dc, font_.Handle(site_.FontDpi()));
-  std::string ansi = ToAnsiLossy(text);
+  std::string ansi = ToCodePageLossy(site_.AnsiCodePage(), text);
   SIZE size{};
   BOOL ok = GetTextExtentPoint32A(dc, ansi.data(), static_cast<int>(ansi.size()), &size);
   SelectObject(dc, old);

@@ -21,6 +21,8 @@ class PanelSite {
   virtual Single TwipsPerPixel() const = 0;
   virtual int FontDpi() const = 0;
   virtual HWND Window() const = 0;
+  // The code page the A functions of the panel take their text in.
+  virtual UINT AnsiCodePage() const = 0;
 };
 
 // A colour of the Parts (blue-green-red, or a system colour with the high bit set) as GDI draws it.
@@ -29,7 +31,8 @@ COLORREF ToColorRef(Long colour);
 class WinFont : public FontObject {
  public:
   // `site` null: the font is not shown (the control's own font only measures).
-  explicit WinFont(PanelSite* site) : site_(site) {}
+  // `codePage`: the face name's, for the font's creation.
+  WinFont(PanelSite* site, UINT codePage) : site_(site), codePage_(codePage) {}
   ~WinFont() override;
   std::string Name() override { return name_; }
   void SetName(const std::string& v) override;
@@ -48,6 +51,7 @@ class WinFont : public FontObject {
  private:
   void Changed();
   PanelSite* site_;
+  UINT codePage_;
   std::string name_;
   Boolean bold_ = False;
   Integer charset_ = 0;
@@ -103,7 +107,7 @@ class WinPictureBox : public WinPart<PictureBox> {
 class WinTextLine : public WinPart<TextLine> {
  public:
   WinTextLine(PanelSite& site, std::string name, Control* container)
-      : WinPart(site, std::move(name), "VWSIndex", container), font(&site) {}
+      : WinPart(site, std::move(name), "VWSIndex", container), font(&site, site.AnsiCodePage()) {}
   FontObject& Font() override { return font; }
   std::string FontClass() override { return fontClass; }
   // The kit's text control takes its font from its font class, so the font it reports is the one it shows.
@@ -205,7 +209,7 @@ class WinTimer : public TimerControl {
 
 class WinSurface : public UserControlSurface {
  public:
-  explicit WinSurface(PanelSite& site) : site_(site), font_(nullptr) {}
+  explicit WinSurface(PanelSite& site) : site_(site), font_(nullptr, site.AnsiCodePage()) {}
   Long BackColor() override { return backColor; }
   void SetBackColor(Long v) override;
   FontObject& Font() override { return font_; }
