@@ -8,6 +8,12 @@
 #include "src/platform/runtime_error.h"
 
 namespace ovrelt::win {
+
+ConversionFunctions& SystemConversions() {
+  static ConversionFunctions functions;
+  return functions;
+}
+
 namespace {
 
 UINT Resolved(UINT codePage) {
@@ -35,9 +41,10 @@ std::string WideToCodePage(UINT codePage, const std::wstring& wide, bool* lost) 
     flags = lost && cp == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0;
     used = nullptr;
   }
-  const int n = WideCharToMultiByte(cp, flags, wide.data(), length, nullptr, 0, nullptr, used);
+  const auto convert = SystemConversions().wideToMultiByte;
+  const int n = convert(cp, flags, wide.data(), length, nullptr, 0, nullptr, used);
   std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-  if (n <= 0 || WideCharToMultiByte(cp, flags, wide.data(), length, out.data(), n, nullptr, used) != n) {
+  if (n <= 0 || convert(cp, flags, wide.data(), length, out.data(), n, nullptr, used) != n) {
     if (lost) *lost = true;
     return {};
   }
@@ -50,10 +57,11 @@ std::wstring CodePageToWide(UINT codePage, const char* text, int length) {
   // No flags: the only ones UTF-8 takes besides MB_ERR_INVALID_CHARS, and the A functions' text is
   // shown as it is.
   const UINT cp = Resolved(codePage);
-  int n = MultiByteToWideChar(cp, 0, text, length, nullptr, 0);
+  const auto convert = SystemConversions().multiByteToWide;
+  int n = convert(cp, 0, text, length, nullptr, 0);
   if (n <= 0) return {};
   std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(cp, 0, text, length, out.data(), n);
+  convert(cp, 0, text, length, out.data(), n);
   return out;
 }
 

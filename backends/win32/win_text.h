@@ -28,6 +28,14 @@ class WinTextConversion : public TextConversion {
   CodePages pages_;
 };
 
+// The system's conversion functions, as every conversion here calls them. A test may put stricter ones in
+// their place: Wine takes arguments for UTF-8 that Windows refuses.
+struct ConversionFunctions {
+  decltype(&::WideCharToMultiByte) wideToMultiByte = ::WideCharToMultiByte;
+  decltype(&::MultiByteToWideChar) multiByteToWide = ::MultiByteToWideChar;
+};
+ConversionFunctions& SystemConversions();
+
 // UTF-8 to `codePage`, exactly or not at all (RuntimeError that names no character; `which` names the
 // code page's role in it, "ANSI" or "OEM").
 std::string ToCodePage(UINT codePage, const std::string& utf8, const char* which = "ANSI");

@@ -17,6 +17,43 @@ namespace {
 
 constexpr UINT kCodePages[] = {1252, 1250, CP_UTF8};
 
+bool IsUtf(UINT cp) { return cp == CP_UTF8 || cp == CP_UTF7 || (cp == CP_ACP && GetACP() == CP_UTF8); }
+
+// The conversion functions with the argument rules Windows has for UTF-8 and UTF-7 (Wine is lenient):
+// flags 0 or the one for invalid input only, and no default character.
+int WINAPI StrictWideToMultiByte(UINT cp, DWORD flags, LPCWCH wide, int length, LPSTR out, int size, LPCCH defaultChar,
+                                 LPBOOL usedDefault) {
+  if (IsUtf(cp)) {
+    if (flags & ~static_cast<DWORD>(cp == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0)) {
+      SetLastError(ERROR_INVALID_FLAGS);
+      return 0;
+    }
+    if (defaultChar || usedDefault) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+  }
+  return WideCharToMultiByte(cp, flags, wide, length, out, size, defaultChar, usedDefault);
+}
+
+int WINAPI StrictMultiByteToWide(UINT cp, DWORD flags, LPCCH text, int length, LPWSTR out, int size) {
+  if (IsUtf(cp) && (flags & ~static_cast<DWORD>(cp == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0))) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  return MultiByteToWideChar(cp, flags, text, length, out, size);
+}
+
+class CodePageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = SystemConversions();
+    SystemConversions() = ConversionFunctions{StrictWideToMultiByte, StrictMultiByteToWide};
+  }
+  void TearDown() override { SystemConversions() = saved_; }
+  ConversionFunctions saved_;
+};
+
 struct Conversion {
   const char* what;
   std::string utf8;
@@ -36,7 +73,7 @@ const Conversion kConversions[] = {
     {"outside the basic plane", "\U0001F600", {std::nullopt, std::nullopt, "\xF0\x9F\x98\x80"}, "??"},
 };
 
-TEST(CodePageTest, ConversionsExactLossyAndBack) {
+TEST_F(CodePageTest, ConversionsExactLossyAndBack) {
   for (const Conversion& c : kConversions) {
     SCOPED_TRACE(c.what);
     for (size_t i = 0; i < std::size(kCodePages); ++i) {
@@ -55,7 +92,7 @@ TEST(CodePageTest, ConversionsExactLossyAndBack) {
 }
 
 // The login's keystroke text: the ANSI form for its keys, the OEM form for their scan codes.
-TEST(CodePageTest, TheLoginTextInEachCodePage) {
+TEST_F(CodePageTest, TheLoginTextInEachCodePage) {
   for (size_t i = 0; i < std::size(kCodePages); ++i) {
     SCOPED_TRACE(kCodePages[i]);
     WinTextConversion text({kCodePages[i], kCodePages[i]});
@@ -74,7 +111,7 @@ TEST(CodePageTest, TheLoginTextInEachCodePage) {
 
 // The real functions take the prefix's own code page, so the texts that pass them here are those that read
 // the same in every code page of the table.
-TEST(CodePageTest, ProfileReadsInEachCodePage) {
+TEST_F(CodePageTest, ProfileReadsInEachCodePage) {
   const std::string file = ProgramFolder() + "code_page_test.ini";
   {
     std::ofstream out(file, std::ios::binary);
@@ -93,7 +130,7 @@ TEST(CodePageTest, ProfileReadsInEachCodePage) {
   DeleteFileW(Widen(file).c_str());
 }
 
-TEST(CodePageTest, AProgramStartsInEachCodePage) {
+TEST_F(CodePageTest, AProgramStartsInEachCodePage) {
   constexpr DWORD kExitCode = 7;
   for (UINT cp : kCodePages) {
     SCOPED_TRACE(cp);
@@ -143,7 +180,7 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
   PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
-TEST(CodePageTest, AMessageBoxShowsItsTextInEachCodePage) {
+TEST_F(CodePageTest, AMessageBoxShowsItsTextInEachCodePage) {
   for (UINT cp : kCodePages) {
     SCOPED_TRACE(cp);
     WinMessageBoxes boxes("Code page test", cp);
@@ -161,7 +198,7 @@ class NoLanguages : public LanguageSelector {
 };
 
 // The control's own font measures the step text: its face and the text reach the real functions.
-TEST(CodePageTest, TextWidthsInEachCodePage) {
+TEST_F(CodePageTest, TextWidthsInEachCodePage) {
   NoLanguages languages;
   auto widthIn = [&](UINT cp) {
     WinPanel panel(GetModuleHandleW(nullptr), languages, cp);
