@@ -6,6 +6,8 @@
 
 namespace ovrelt::com {
 
+void (*boundary_probe::g_inside)() = nullptr;
+
 ControlObject::ControlObject() { Server::ObjectCreated(); }
 
 ControlObject::~ControlObject() {
@@ -28,6 +30,8 @@ HRESULT ControlObject::QueryInterface(REFIID riid, void** out) {
   *out = nullptr;
   if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__Schrittleiste)
     *out = static_cast<_Schrittleiste*>(&dispatch);
+  else if (riid == IID_ISupportErrorInfo)
+    *out = static_cast<ISupportErrorInfo*>(&errorInfo);
   else if (riid == IID_IProvideClassInfo || riid == IID_IProvideClassInfo2)
     *out = static_cast<IProvideClassInfo2*>(&classInfo);
   else if (riid == IID_IOleObject)

@@ -21,6 +21,12 @@
 
 namespace ovrelt::com {
 
+namespace boundary_probe {
+// Called inside the boundary before each call of the core; only tests set it (boundary_probe.h), so that
+// every kind of exception can be made to escape the core. Null in the server.
+extern void (*g_inside)();
+}  // namespace boundary_probe
+
 struct ControlObject;
 
 template <class I>
@@ -47,6 +53,12 @@ struct DispatchPart : Part<_Schrittleiste> {
   HRESULT STDMETHODCALLTYPE WerteLesen() override;
   HRESULT STDMETHODCALLTYPE SchrittTextAnzeigen(BSTR* TextStr) override;
   HRESULT STDMETHODCALLTYPE put_KopfzeileGedrueckt(VARIANT_BOOL* rhs) override;
+};
+
+// Hosts that call through the dual interface read IErrorInfo only after this answers for the interface.
+struct ErrorInfoPart : Part<ISupportErrorInfo> {
+  using Part::Part;
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;
 };
 
 struct ClassInfoPart : Part<IProvideClassInfo2> {
@@ -212,6 +224,7 @@ struct ControlObject {
   DWORD nextCookie = 1;
 
   DispatchPart dispatch{*this};
+  ErrorInfoPart errorInfo{*this};
   ClassInfoPart classInfo{*this};
   OleObjectPart oleObject{*this};
   InPlaceObjectPart inPlaceObject{*this};
@@ -252,6 +265,7 @@ HRESULT ControlObject::Enter(const char* during, F&& f) {
   try {
     // Modal to the host's window whether or not the control is in place yet.
     previousOwner = Server::SetMessageBoxOwner(panel->MessageOwner());
+    if (boundary_probe::g_inside) boundary_probe::g_inside();
     f(*control);
   } catch (const ReportFailure& e) {
     Contained(during, e.cause.description);

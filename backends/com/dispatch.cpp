@@ -1,4 +1,4 @@
-// Implements _Schrittleiste, IDispatch (driven by the type library) and IProvideClassInfo2.
+// Implements _Schrittleiste, IDispatch (driven by the type library), ISupportErrorInfo and IProvideClassInfo2.
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -83,12 +83,23 @@ void SetComErrorInfo(const RuntimeError& e) {
   create->Release();
 }
 
+// What a caller reads for a failure that the core did not describe: one the boundary contained, or a call
+// after the control was closed. Without it an early-bound caller would read whatever error an earlier
+// call on the thread left behind.
+std::string BoundaryDescription(const ControlObject& self, HRESULT hr, const char* member) {
+  if (hr == E_OUTOFMEMORY) return "Out of memory";
+  if (!self.control || self.terminated) return "The control is closed";
+  return std::string("The control failed unexpectedly in ") + member;
+}
+
 template <class F>
 HRESULT Member(ControlObject& self, const char* name, F&& f) {
   return Guarded([&] {
     self.pendingError.reset();
     HRESULT hr = self.Enter(name, std::forward<F>(f));
-    if (FAILED(hr) && self.pendingError) SetComErrorInfo(*self.pendingError);
+    if (FAILED(hr)) {
+      SetComErrorInfo(self.pendingError ? *self.pendingError : RuntimeError(0, BoundaryDescription(self, hr, name)));
+    }
     return hr;
   });
 }
@@ -221,6 +232,10 @@ HRESULT STDMETHODCALLTYPE DispatchPart::put_KopfzeileGedrueckt(VARIANT_BOOL* rhs
   if (!rhs) return E_POINTER;
   const Boolean v = *rhs;
   return Member(self, "KopfzeileGedrueckt", [v](Schrittleiste& s) { s.KopfzeileGedrueckt(v); });
+}
+
+HRESULT STDMETHODCALLTYPE ErrorInfoPart::InterfaceSupportsErrorInfo(REFIID riid) {
+  return riid == IID__Schrittleiste || riid == IID_IDispatch ? S_OK : S_FALSE;
 }
 
 HRESULT STDMETHODCALLTYPE ClassInfoPart::GetClassInfo(ITypeInfo** info) {

@@ -13,8 +13,10 @@ namespace ovrelt::com {
 namespace {
 
 constexpr wchar_t kClassName[] = L"OvreltSchrittleiste step display";
-// The standard automation marshaler serves every interface described by a type library.
+// The proxies the system's own type library registration gives: the automation marshaler for a dual
+// interface, the dispatch marshaler for a dispinterface.
 constexpr wchar_t kAutomationProxy[] = L"{00020424-0000-0000-C000-000000000046}";
+constexpr wchar_t kDispatchProxy[] = L"{00020420-0000-0000-C000-000000000046}";
 // Activate when visible, inside out, site first, not linkable, recompose on resize.
 constexpr DWORD kMiscStatus = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST | OLEMISC_INSIDEOUT |
                               OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;
@@ -110,13 +112,18 @@ std::vector<RegistryEntry> RegistrationTable(const std::wstring& modulePath) {
       {typeLibVersion + L"\\0", L"", L"", false, true},
       {typeLibVersion + L"\\0\\" + kTypeLibPlatform, L"", modulePath},
   };
-  const std::pair<const GUID*, const wchar_t*> interfaces[] = {{&IID__Schrittleiste, L"_Schrittleiste"},
-                                                               {&DIID___Schrittleiste, L"__Schrittleiste"}};
-  for (const auto& [iid, name] : interfaces) {
+  struct Interface {
+    const GUID* iid;
+    const wchar_t* name;
+    const wchar_t* proxy;
+  };
+  const Interface interfaces[] = {{&IID__Schrittleiste, L"_Schrittleiste", kAutomationProxy},
+                                  {&DIID___Schrittleiste, L"__Schrittleiste", kDispatchProxy}};
+  for (const auto& [iid, name, proxy] : interfaces) {
     const std::wstring key = L"Interface\\" + GuidText(*iid);
     t.push_back({key, L"", name});
-    t.push_back({key + L"\\ProxyStubClsid", L"", kAutomationProxy});
-    t.push_back({key + L"\\ProxyStubClsid32", L"", kAutomationProxy});
+    t.push_back({key + L"\\ProxyStubClsid", L"", proxy});
+    t.push_back({key + L"\\ProxyStubClsid32", L"", proxy});
     t.push_back({key + L"\\TypeLib", L"", libid});
     t.push_back({key + L"\\TypeLib", L"Version", libVersion});
   }

@@ -35,11 +35,16 @@ class WinWindows : public WindowSystem {
 
 class WinProcesses : public ProcessLauncher {
  public:
+  // `codePage`: the command line's, for CreateProcessA.
+  explicit WinProcesses(UINT codePage = CP_ACP) : codePage_(codePage) {}
   // The real STARTUPINFOA is filled here with its own size; `startup.cb` is not used.
   bool CreateProcessA(const std::string& commandLine, bool inheritHandles, Long creationFlags,
                       const StartupInfo& startup, ProcessInformation& info) override;
   Long WaitForSingleObject(Long handle, Long milliseconds) override;
   bool CloseHandle(Long handle) override;
+
+ private:
+  UINT codePage_;
 };
 
 class WinKeyboard : public KeyboardInput {
@@ -52,22 +57,29 @@ class WinKeyboard : public KeyboardInput {
 
 class WinProfiles : public ProfileReader {
  public:
+  // `codePage`: the one the A functions take names and give values in.
+  explicit WinProfiles(UINT codePage = CP_ACP) : codePage_(codePage) {}
   Long GetPrivateProfileStringA(const std::string& section, const std::string& key, const std::string& defaultValue,
                                 std::string& out, Long size, const std::string& fileName) override;
   std::uint32_t GetPrivateProfileIntA(const std::string& section, const std::string& key, Long defaultValue,
                                       const std::string& fileName) override;
+
+ private:
+  UINT codePage_;
 };
 
 class WinMessageBoxes : public MessageBoxes {
  public:
   // `title` is what the box shows as caption: the application's name, as boxes without a title of their
-  // own show.
-  explicit WinMessageBoxes(std::string title) : title_(std::move(title)) {}
+  // own show. `codePage`: the text's, for MessageBoxA.
+  explicit WinMessageBoxes(std::string title, UINT codePage = CP_ACP)
+      : title_(std::move(title)), codePage_(codePage) {}
   void MsgBox(const std::string& text) override;
   HWND SetOwner(HWND owner);
 
  private:
   std::string title_;
+  UINT codePage_;
   HWND owner_ = nullptr;
 };
 

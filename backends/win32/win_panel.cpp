@@ -24,7 +24,8 @@ int classUsers = 0;
 }  // namespace
 
 struct WinPanel::Impl : PanelSite {
-  Impl(HINSTANCE module, LanguageSelector& languages) : module(module), languages(languages), surface(*this) {}
+  Impl(HINSTANCE module, LanguageSelector& languages, UINT codePage)
+      : module(module), languages(languages), codePage(codePage), surface(*this) {}
 
   void Changed() override {
     if (window) InvalidateRect(window, nullptr, FALSE);
@@ -32,6 +33,7 @@ struct WinPanel::Impl : PanelSite {
   Single TwipsPerPixel() const override { return twipsPerPixel; }
   int FontDpi() const override { return dpiY; }
   HWND Window() const override { return window; }
+  UINT AnsiCodePage() const override { return codePage; }
 
   HWND EnsureWindow() override {
     if (window || closing) return window;
@@ -193,11 +195,13 @@ struct WinPanel::Impl : PanelSite {
   PanelEvents* sink = nullptr;
   WinKeyButton* pressed = nullptr;  // the key a button went down on, until that button comes up
   UINT pressedUp = 0;
+  UINT codePage;  // before the surface, whose font takes it
   WinSurface surface;
   std::vector<std::unique_ptr<Port>> parts;  // creation order
 };
 
-WinPanel::WinPanel(HINSTANCE module, LanguageSelector& languages) : impl_(std::make_unique<Impl>(module, languages)) {
+WinPanel::WinPanel(HINSTANCE module, LanguageSelector& languages, UINT ansiCodePage)
+    : impl_(std::make_unique<Impl>(module, languages, ansiCodePage)) {
   if (HDC screen = GetDC(nullptr)) {
     int dpiX = GetDeviceCaps(screen, LOGPIXELSX);
     int dpiY = GetDeviceCaps(screen, LOGPIXELSY);

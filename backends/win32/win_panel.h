@@ -14,7 +14,8 @@ class WinPanel : public PanelFactory {
   // The window exists from construction on, as a hidden pop-up, so that the timer has a window before any
   // container sites the control. A container may destroy it with its own window: the panel then forgets
   // it, and makes a new pop-up when it needs one again. `languages` answers CreateLanguageSelector.
-  WinPanel(HINSTANCE module, LanguageSelector& languages);
+  // `ansiCodePage`: the one the panel's A functions take their text in.
+  WinPanel(HINSTANCE module, LanguageSelector& languages, UINT ansiCodePage = CP_ACP);
   ~WinPanel() override;
 
   // Null while the container has destroyed the window and nothing needed a new one yet.

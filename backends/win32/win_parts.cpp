@@ -46,7 +46,7 @@ HFONT WinFont::Handle(int dpi) {
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  std::string face = ToAnsiLossy(name_).substr(0, LF_FACESIZE - 1);
+  std::string face = ToCodePageLossy(codePage_, name_).substr(0, LF_FACESIZE - 1);
   std::copy(face.begin(), face.end(), lf.lfFaceName);
   handle_ = CreateFontIndirectA(&lf);
   handleDpi_ = dpi;

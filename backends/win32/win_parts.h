@@ -24,6 +24,8 @@ class PanelSite {
   virtual HWND Window() const = 0;
   // The window, made anew (a hidden pop-up) when the container destroyed it; null when that fails.
   virtual HWND EnsureWindow() = 0;
+  // The code page the A functions of the panel take their text in.
+  virtual UINT AnsiCodePage() const = 0;
 };
 
 // A colour as the control's properties carry it (red in the low byte, blue in the third, or a system
@@ -33,7 +35,8 @@ COLORREF ToColorRef(Long colour);
 class WinFont : public FontObject {
  public:
   // `site` null: the font is not shown (the control's own font only measures).
-  explicit WinFont(PanelSite* site) : site_(site) {}
+  // `codePage`: the face name's, for the font's creation.
+  WinFont(PanelSite* site, UINT codePage) : site_(site), codePage_(codePage) {}
   ~WinFont() override;
   std::string Name() override { return name_; }
   void SetName(const std::string& v) override;
@@ -52,6 +55,7 @@ class WinFont : public FontObject {
  private:
   void Changed();
   PanelSite* site_;
+  UINT codePage_;
   std::string name_;
   Boolean bold_ = False;
   Integer charset_ = 0;
@@ -107,7 +111,7 @@ class WinPictureBox : public WinPart<PictureBox> {
 class WinTextLine : public WinPart<TextLine> {
  public:
   WinTextLine(PanelSite& site, std::string name, Control* container)
-      : WinPart(site, std::move(name), "VWSIndex", container), font(&site) {}
+      : WinPart(site, std::move(name), "VWSIndex", container), font(&site, site.AnsiCodePage()) {}
   FontObject& Font() override { return font; }
   std::string FontClass() override { return fontClass; }
   // The kit's text control takes its font from its font class, so the font it reports is the one it shows.
@@ -213,7 +217,7 @@ class WinTimer : public TimerControl {
 
 class WinSurface : public UserControlSurface {
  public:
-  explicit WinSurface(PanelSite& site) : site_(site), font_(nullptr) {}
+  explicit WinSurface(PanelSite& site) : site_(site), font_(nullptr, site.AnsiCodePage()) {}
   Long BackColor() override { return backColor; }
   void SetBackColor(Long v) override;
   FontObject& Font() override { return font_; }

@@ -14,7 +14,7 @@ bool WinProcesses::CreateProcessA(const std::string& commandLine, bool inheritHa
   si.dwYSize = static_cast<DWORD>(startup.dwYSize);
   si.dwFlags = static_cast<DWORD>(startup.dwFlags);
   // CreateProcessA may write into the command line, so it gets a buffer of its own.
-  std::string line = ToAnsi(commandLine);
+  std::string line = ToCodePage(codePage_, commandLine);
   line.push_back('\0');
   PROCESS_INFORMATION pi{};
   if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, inheritHandles ? TRUE : FALSE,

@@ -25,28 +25,28 @@ Long WinProfiles::GetPrivateProfileStringA(const std::string& section, const std
                                            const std::string& fileName) {
   out.clear();
   if (size <= 0) return 0;
-  const std::string s = ToAnsi(section), k = ToAnsi(key), f = ToAnsi(fileName);
+  const std::string s = ToCodePage(codePage_, section), k = ToCodePage(codePage_, key), f = ToCodePage(codePage_, fileName);
   // The default loses its trailing blanks, all of them: Wine keeps one of an all-blank default, which
   // would make every missing key read as " ".
-  std::string d = ToAnsi(defaultValue);
+  std::string d = ToCodePage(codePage_, defaultValue);
   d.erase(d.find_last_not_of(' ') + 1);
   if (TooLarge(fileName)) {
     const auto n = static_cast<Long>(std::min<std::size_t>(d.size(), static_cast<std::size_t>(size) - 1));
-    out = FromAnsi(d.data(), n);
+    out = FromCodePage(codePage_, d.data(), n);
     return n;
   }
   std::string buffer(static_cast<size_t>(size), '\0');
   DWORD n =
       ::GetPrivateProfileStringA(s.c_str(), k.c_str(), d.c_str(), buffer.data(), static_cast<DWORD>(size), f.c_str());
   if (n > static_cast<DWORD>(size) - 1) n = static_cast<DWORD>(size) - 1;
-  out = FromAnsi(buffer.data(), static_cast<int>(n));
+  out = FromCodePage(codePage_, buffer.data(), static_cast<int>(n));
   return static_cast<Long>(n);
 }
 
 std::uint32_t WinProfiles::GetPrivateProfileIntA(const std::string& section, const std::string& key, Long defaultValue,
                                                  const std::string& fileName) {
   if (TooLarge(fileName)) return static_cast<std::uint32_t>(defaultValue);
-  const std::string s = ToAnsi(section), k = ToAnsi(key), f = ToAnsi(fileName);
+  const std::string s = ToCodePage(codePage_, section), k = ToCodePage(codePage_, key), f = ToCodePage(codePage_, fileName);
   return ::GetPrivateProfileIntA(s.c_str(), k.c_str(), defaultValue, f.c_str());
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # registration_test.sh OCX32 [OCX64]
 # regsvr32 registers and unregisters the server per machine and per user, both builds side by side, and
-# leaves the registry as it found it. Runs inside scripts/wine-session.
+# leaves the registry as it found it; each build alone, in each scope, writes exactly the subtree of
+# registration_expected.txt. Runs inside scripts/wine-session.
 set -u
+here=$(dirname "$0")
 ocx32=$(winepath -w "$1" 2>/dev/null)
 ocx64=""
 if [ $# -ge 2 ] && [ -f "$2" ]; then ocx64=$(winepath -w "$2" 2>/dev/null); fi
@@ -85,6 +87,52 @@ for ocx in "$ocx32" $ocx64; do
 done
 snapshot user
 same_as before user
+
+# The keys the server writes, in the build's own view of the registry, as one text: the classes root left
+# off, the module's path and folder as @MODULE@ and @FOLDER@.
+subtree() {  # subtree ROOT VIEW OCX
+  local root=$1 view=$2 module=${3//\\/\\\\} key
+  local folder=${module%OvreltSchrittleiste.ocx} long=${root/HKLM/HKEY_LOCAL_MACHINE}
+  long=${long/HKCU/HKEY_CURRENT_USER}
+  for key in "CLSID\\$clsid" OvreltSchrittleiste.Schrittleiste OvreltSchrittleiste.Schrittleiste.1 \
+             'TypeLib\{E47CB2CA-893D-4B75-96E1-2E539DCE6EFB}' 'Interface\{22761B22-C306-4BA8-8457-91C0351B5598}' \
+             'Interface\{F93C782C-9767-4644-80CF-FDCA5BFD3651}'; do
+    if ! run reg export "$root\\$key" "$work/subtree.reg" /y "/reg:$view"; then
+      echo "(no key $key)"
+      continue
+    fi
+    iconv -f UTF-16LE -t UTF-8 "$work/subtree.reg" | tr -d '\r' | sed '1s/^\xEF\xBB\xBF//' | grep -v '^Windows Registry Editor' |
+      ROOT="[$long\\" MODULE=$module FOLDER=$folder awk '
+        function swap(text, from, to,   at, out) {
+          out = ""
+          while ((at = index(text, from)) > 0) { out = out substr(text, 1, at - 1) to; text = substr(text, at + length(from)) }
+          return out text
+        }
+        NF == 0 { next }
+        # From the environment: awk would read the backslashes of -v values as escapes.
+        { $0 = swap($0, ENVIRON["ROOT"], "["); $0 = swap($0, ENVIRON["MODULE"], "@MODULE@")
+          print swap($0, ENVIRON["FOLDER"], "@FOLDER@") }'
+  done
+}
+
+echo "== the registered subtree, each build alone"
+for scope in machine user; do
+  if [ $scope = machine ]; then root='HKLM\Software\Classes' args=(/s); else root='HKCU\Software\Classes' args=(/s /n /i:user); fi
+  for bits in 32 64; do
+    if [ $bits = 32 ]; then ocx=$ocx32; else ocx=$ocx64; fi
+    [ -n "$ocx" ] || continue
+    run regsvr32 "${args[@]}" "$ocx" || fail "regsvr32 ${args[*]} exit $? for the $bits-bit build"
+    subtree "$root" $bits "$ocx" >"$work/actual"
+    grep -v '^#' "$here/registration_expected.txt" | sed "s/@PLATFORM@/win$bits/" >"$work/expected"
+    if ! diff "$work/expected" "$work/actual" >"$work/diff"; then
+      fail "the $bits-bit build's subtree per $scope differs from registration_expected.txt (< expected, > registered)"
+      head -40 "$work/diff"
+    fi
+    run regsvr32 /u "${args[@]}" "$ocx" || fail "regsvr32 /u ${args[*]} exit $? for the $bits-bit build"
+  done
+done
+snapshot subtrees
+same_as before subtrees
 
 rm -rf "$work"
 if [ $failures -ne 0 ]; then

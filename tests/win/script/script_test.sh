@@ -192,6 +192,12 @@ has startFalse "closeMe|ok"
 has WerteLesenAfterClose "create|ok|ErrorReport"
 has WerteLesenAfterClose "report|ok|1234|Lesefehler|OvreltTestHosts.VariableServer|${report_text}WerteLesen|True|"
 
+# Machine 6 has no designation: KopfzeileGedrueckt hands the index error to the script, as the error itself.
+run_case vbs_machine_six failures.vbs "var|Ch1.T_zyk_linie<.mw_schritt_am>|Integer|6003"
+for s in create WerteLesen SchrittTextAnzeigen startFalse release; do expect_err $s 0; done
+expect_err KopfzeileGedrueckt 9
+expect_out "ERR KopfzeileGedrueckt Subscript out of range | OvreltSchrittleiste"
+
 # Each host object missing in turn: no statement fails, the script runs to its end.
 for kind in ErrorReport VariableServer LanguageTexts PathResolver; do
   run_case "vbs_no_${kind}" failures.vbs "fail|Create|${kind}|429|Kein Objekt|*" \
