@@ -25,18 +25,20 @@ void Schrittleiste::SchrittOkKey_MouseUp() {
 void Schrittleiste::SchrittFunkKey_MouseUp() {
   ErrorScope on{module_, "SchrittFunkKey_MouseUp"};
   KeyButton& key = *panel_.SchrittFunkKey;
-  // A failed read counts as a key that is up.
-  if (on.test([&] { return key.TasteUnten() == False; })) {
-    on.step([&] { key.SetTasteUnten(True); });
-    on.step([&] { key.SetTasteBereit(False); });
-    on.step([&] { key.SetNeuzeichnen(True); });
+  // A failed read counts as a key that is up. The press reaches opening or closing whatever the key and
+  // the report object do: only they send the status that brings the key back.
+  if (on.testRegardless([&] { return key.TasteUnten() == False; })) {
+    on.stepRegardless([&] { key.SetTasteUnten(True); });
+    on.stepRegardless([&] { key.SetTasteBereit(False); });
+    on.stepRegardless([&] { key.SetNeuzeichnen(True); });
     on.step([&] { ExternÖffnen(); });
   } else {
-    on.step([&] { key.SetTasteUnten(False); });
-    on.step([&] { key.SetTasteBereit(False); });
-    on.step([&] { key.SetNeuzeichnen(True); });
+    on.stepRegardless([&] { key.SetTasteUnten(False); });
+    on.stepRegardless([&] { key.SetTasteBereit(False); });
+    on.stepRegardless([&] { key.SetNeuzeichnen(True); });
     on.step([&] { ExternSchliessen(); });
   }
+  on.finish();
 }
 
 void Schrittleiste::RunReportingBack(void (Schrittleiste::*body)(bool& reportedBack), Integer code) {

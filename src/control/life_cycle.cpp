@@ -20,7 +20,14 @@ constexpr Integer kFontOn = -1, kFontOff = 0;
 void Schrittleiste::UserControl_Initialize() {
   ErrorScope on{module_, "UserControl_Initialize"};
   Module& m = module_;
-  for (const RuntimeError& e : std::exchange(buildFailures_, {})) on.report(e);
+  // Telling of a part that failed while the panel was built is no step of initialisation: a notice whose
+  // report fails ends only itself.
+  for (const RuntimeError& e : std::exchange(buildFailures_, {})) {
+    try {
+      on.report(e);
+    } catch (const ReportFailure&) {
+    }
+  }
   on.step([&] { OcxName = HoleOCXNamen(m); });
   on.step([&] { MaschinenAnzahl = CInt(m.Variables().ReadVariable(kVarMaschinenAnzahl)); });
   for (long n = 1; n <= MaschinenAnzahl; ++n) {
@@ -64,12 +71,15 @@ void Schrittleiste::UserControl_Initialize() {
   on.step([&] { HostFenster = m.platform().windows.GetActiveWindow(); });
 }
 
+// The end is not left half done by a report object that fails: the timer stopped for good, the
+// application closed and the report object closed come first, the failed report after them.
 void Schrittleiste::UserControl_Terminate() {
   ErrorScope on{module_, "UserControl_Terminate"};
-  on.step([&] { panel_.Timer->SetEnabled(False); });
+  on.stepRegardless([&] { panel_.Timer->SetEnabled(False); });
   Beenden = True;
-  if (Extern.ExternOffen == True) on.step([&] { ExternSchliessen(); });
+  if (Extern.ExternOffen == True) on.stepRegardless([&] { ExternSchliessen(); });
   CloseErrorReport(module_);
+  on.finish();
 }
 
 }  // namespace ovrelt

@@ -69,6 +69,8 @@ class Schrittleiste : public PanelEvents {
   Integer HandEinAlt = 0;
   Integer SchrittCustomerAlt = 0;
   Integer FunktionNrAlt = 0;
+  // The machine for which the function key's symbol was last chosen; 0 until a step was shown.
+  Integer FunktionMaschineAlt = 0;
   Boolean TastenLeer = False;
   std::string OkTastenBild;
 
@@ -85,6 +87,7 @@ class Schrittleiste : public PanelEvents {
   void SchritteAnzeigen();
 
  private:
+  void TastenBilder(ErrorScope& on, long k);
   // The two halves of the panel redraw.
   void TastenLayoutUndFarbe(ErrorScope& on);
   void SchrittSymbolZeile(ErrorScope& on);
@@ -101,6 +104,8 @@ class Schrittleiste : public PanelEvents {
 
   Module& module_;
   PanelFactory& factory_;
+  // A change of the keys' faces was cut short by a failed report: neither face is drawn whole.
+  bool faceCutShort_ = false;
   std::vector<RuntimeError> buildFailures_;
   Panel panel_;
   // Names the unchanged tick uses, made once rather than on every tick.

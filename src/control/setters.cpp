@@ -12,8 +12,10 @@ void Schrittleiste::start(const Boolean& value) {
     TimerEinschalten(on);
   } else {
     Beenden = True;
-    on.step([&] { panel_.Timer->SetEnabled(False); });
+    // Stopping reaches the end whatever the report object does.
+    on.stepRegardless([&] { panel_.Timer->SetEnabled(False); });
     on.step([&] { UserControl_Terminate(); });
+    on.finish();
   }
 }
 
@@ -46,7 +48,7 @@ void Schrittleiste::KopfzeileGedrueckt(const Boolean&) {
   const std::string key = "@MaterialChange." + MaschinenBez(M) + "." + S;
   const std::string text = panel_.VWLanguage->LookupText(key);
   SchrittTextStr = S + ":" + text;
-  SchrittTextAnzeigen(SchrittTextStr);
+  on.step([&] { SchrittTextAnzeigen(SchrittTextStr); });
 }
 
 }  // namespace ovrelt

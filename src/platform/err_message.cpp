@@ -1,6 +1,7 @@
 #include "src/platform/err_message.h"
 
 #include <limits>
+#include <new>
 
 namespace ovrelt {
 
@@ -24,20 +25,21 @@ void ErrMessage(Module& module, double number, std::string description, std::str
     if (module.FehlerZaehler < std::numeric_limits<Integer>::max()) ++module.FehlerZaehler;
   } catch (const RuntimeError& e) {
     throw ReportFailure(e, module.errorScopeDepth);
+  } catch (const std::bad_alloc&) {
+    throw ReportFailure(OutOfMemory(), module.errorScopeDepth);
   }
 }
 
+// An object whose first report failed has a count of 0 but exists: it is closed as well, or it would
+// never hear CloseMe.
 void CloseErrorReport(Module& module) noexcept {
+  if (module.FehlerZaehler == 0 && !module.FehlerObjekt) return;
   try {
-    if (module.FehlerZaehler > 0) {
-      if (module.FehlerObjekt) module.FehlerObjekt->CloseMe();
-    }
+    if (module.FehlerObjekt) module.FehlerObjekt->CloseMe();
   } catch (...) {
   }
-  if (module.FehlerZaehler > 0) {
-    module.FehlerObjekt.reset();
-    module.FehlerZaehler = 0;
-  }
+  module.FehlerObjekt.reset();
+  module.FehlerZaehler = 0;
 }
 
 }  // namespace ovrelt

@@ -1,5 +1,6 @@
 #pragma once
 // The one error routine, and the per-procedure scope that reports a failing statement and goes on.
+#include <exception>
 #include <new>
 #include <string>
 #include <utility>
@@ -13,11 +14,13 @@ namespace ovrelt {
 std::string ReportText(const Module& module, const std::string& procName);
 
 // Forwards one report to the error-report object, creating it on the first report. Traps nothing: a
-// failing object throws ReportFailure, which ends the reporting procedure.
+// failing object, or memory running out while reporting, throws ReportFailure, which ends the reporting
+// procedure.
 void ErrMessage(Module& module, double number, std::string description, std::string source,
                 const std::string& procName);
 
-// Closes the error-report object after the last report of an instance; failures are ignored.
+// Closes the error-report object at an instance's end, also one whose first report failed; failures are
+// ignored.
 void CloseErrorReport(Module& module) noexcept;
 
 // Runs each statement of a procedure: a failing statement is reported under the procedure's name and
@@ -38,7 +41,7 @@ class ErrorScope {
 
   template <class F>
   void step(F&& statement) {
-    if (mode_ == kPassFailures) return std::forward<F>(statement)();
+    if (mode_ == kPassFailures) return passed(std::forward<F>(statement));
     try {
       std::forward<F>(statement)();
     } catch (const ReportFailure& f) {
@@ -47,13 +50,13 @@ class ErrorScope {
     } catch (const RuntimeError& e) {
       report(e);
     } catch (const std::bad_alloc&) {
-      report(RuntimeError(7, "Out of memory"));
+      report(OutOfMemory());
     }
   }
 
   template <class F>
   bool test(F&& condition) {
-    if (mode_ == kPassFailures) return std::forward<F>(condition)();
+    if (mode_ == kPassFailures) return passed(std::forward<F>(condition));
     try {
       return std::forward<F>(condition)();
     } catch (const ReportFailure& f) {
@@ -62,9 +65,33 @@ class ErrorScope {
     } catch (const RuntimeError& e) {
       report(e);
     } catch (const std::bad_alloc&) {
-      report(RuntimeError(7, "Out of memory"));
+      report(OutOfMemory());
     }
     return true;
+  }
+
+  // For work that must be done whatever the report object does (the timer stopped, the application
+  // closed, the key's press carried out): a statement whose report fails does not end the procedure here.
+  // The first such failure leaves it at finish(), once the work is done.
+  template <class F>
+  void stepRegardless(F&& statement) {
+    try {
+      step(std::forward<F>(statement));
+    } catch (const ReportFailure&) {
+      keep();
+    }
+  }
+  template <class F>
+  bool testRegardless(F&& condition) {
+    try {
+      return test(std::forward<F>(condition));
+    } catch (const ReportFailure&) {
+      keep();
+      return true;
+    }
+  }
+  void finish() {
+    if (kept_) std::rethrow_exception(std::exchange(kept_, nullptr));
   }
 
   void report(const RuntimeError& e) {
@@ -73,6 +100,9 @@ class ErrorScope {
     } catch (ReportFailure& f) {
       f.scopeDepth = depth_;
       throw;
+    } catch (const std::bad_alloc&) {
+      // Making the report's arguments ran out of memory: the report failed like any other.
+      throw ReportFailure(OutOfMemory(), depth_);
     }
   }
 
@@ -80,10 +110,25 @@ class ErrorScope {
   Module& module() { return module_; }
 
  private:
+  // With the handler off, a callee whose own report failed has failed too: its caller gets the report
+  // object's error as this procedure's error, not a failure the boundary would take for a contained one.
+  template <class F>
+  static decltype(auto) passed(F&& statement) {
+    try {
+      return std::forward<F>(statement)();
+    } catch (const ReportFailure& f) {
+      throw RuntimeError(f.cause);
+    }
+  }
+  void keep() {
+    if (!kept_) kept_ = std::current_exception();
+  }
+
   Module& module_;
   const char* procName_;
   Mode mode_;
   int depth_;
+  std::exception_ptr kept_;
 };
 
 }  // namespace ovrelt

@@ -10,6 +10,7 @@ namespace ovrelt {
 namespace err {
 inline constexpr Long kIllegalCall = 5;
 inline constexpr Long kOverflow = 6;
+inline constexpr Long kOutOfMemory = 7;
 inline constexpr Long kSubscript = 9;
 inline constexpr Long kTypeMismatch = 13;
 inline constexpr Long kObjectNotSet = 91;
@@ -38,6 +39,8 @@ struct ReportFailure : std::runtime_error {
   // Nesting depth of the error scope whose report failed; only scopes outside it take the failure up.
   int scopeDepth;
 };
+
+inline RuntimeError OutOfMemory() { return RuntimeError(err::kOutOfMemory, "Out of memory"); }
 
 [[noreturn]] inline void RaiseOverflow() { throw RuntimeError(err::kOverflow, "Overflow"); }
 [[noreturn]] inline void RaiseSubscript() { throw RuntimeError(err::kSubscript, "Subscript out of range"); }

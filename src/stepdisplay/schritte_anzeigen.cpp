@@ -41,47 +41,18 @@ void Schrittleiste::SchritteAnzeigen() {
     else
       TastenLeer = False;
 
-    KeyButton& ok = *p.SchrittOkKey;
-    KeyButton& funk = *p.SchrittFunkKey;
-    if (TastenLeer == True) {
-      if (OkTastenBild != bilder::kEmpty) {
-        OkTastenBild = bilder::kEmpty;
-        on.step([&] { ok.SetTastenBild(LadeBild(m, bilder::kEmpty)); });
-        on.step([&] { ok.SetTasteUnten(True); });
-        on.step([&] { ok.SetTasteBereit(False); });
-        on.step([&] { ok.SetNeuzeichnen(True); });
-        on.step([&] { funk.SetTastenBild(LadeBild(m, OkTastenBild)); });
-        on.step([&] { funk.SetTasteUnten(True); });
-        on.step([&] { funk.SetTasteBereit(False); });
-        on.step([&] { funk.SetNeuzeichnen(True); });
-      }
-    } else {
-      // Leaving the blank face gives the function key its symbol back: left blank, down and not ready
-      // beside a ready OK key, it would stay dead until the function number happened to change.
-      const bool ausLeer = OkTastenBild == bilder::kEmpty;
-      const std::string& okDatei = okDatei_.For(R, bilder::OkDatei);
-      if (OkTastenBild != okDatei) {
-        OkTastenBild = okDatei;
-        on.step([&] { ok.SetTastenBild(LadeBild(m, okDatei)); });
-        on.step([&] { ok.SetTasteUnten(False); });
-        on.step([&] { ok.SetTasteBereit(True); });
-        on.step([&] { ok.SetNeuzeichnen(True); });
-      }
-      if (FunktionNr != FunktionNrAlt || ausLeer) {
-        std::string name;
-        on.step([&] {
-          name = LoadIniString(m, MaschinenBez(k) + "_Function_" + Str(static_cast<long long>(FunktionNr)),
-                               kSymbolEintrag, kDefinitionsFile, True, False);
-        });
-        const std::string symbol =
-            name.empty() ? bilder::StandardFunktionsSymbol(R) : bilder::KonfiguriertesSymbol(name, R);
-        on.step([&] { funk.SetTastenBild(LadeBild(m, symbol)); });
-        on.step([&] { funk.SetTasteUnten(False); });
-        on.step([&] { funk.SetTasteBereit(True); });
-        on.step([&] { funk.SetNeuzeichnen(True); });
-      }
+    // The remembered face names only a face that was drawn: when a failed report ends the pass in the
+    // middle of a change, it names none, and the next pass draws the wanted face on both keys.
+    try {
+      TastenBilder(on, k);
+    } catch (const ReportFailure&) {
+      OkTastenBild.clear();
+      faceCutShort_ = true;
+      throw;
     }
+    faceCutShort_ = false;
     FunktionNrAlt = FunktionNr;
+    FunktionMaschineAlt = static_cast<Integer>(k);
   }
 
   // Panel redraw; a hand-input word of 0 redraws on every pass.
@@ -124,6 +95,56 @@ void Schrittleiste::SchritteAnzeigen() {
     on.step([&] { p.Line2->SetVisible(False); });
     HandEinAlt = 0;
     SchrittAmAlt = 0;
+  }
+}
+
+// The faces of both keys while a step of machine `k` is active.
+void Schrittleiste::TastenBilder(ErrorScope& on, long k) {
+  Module& m = module_;
+  const Panel& p = panel_;
+  const std::string& R = m.AufloesungText;
+  KeyButton& ok = *p.SchrittOkKey;
+  KeyButton& funk = *p.SchrittFunkKey;
+  if (TastenLeer == True) {
+    if (OkTastenBild != bilder::kEmpty) {
+      OkTastenBild = bilder::kEmpty;
+      on.step([&] { ok.SetTastenBild(LadeBild(m, bilder::kEmpty)); });
+      on.step([&] { ok.SetTasteUnten(True); });
+      on.step([&] { ok.SetTasteBereit(False); });
+      on.step([&] { ok.SetNeuzeichnen(True); });
+      on.step([&] { funk.SetTastenBild(LadeBild(m, OkTastenBild)); });
+      on.step([&] { funk.SetTasteUnten(True); });
+      on.step([&] { funk.SetTasteBereit(False); });
+      on.step([&] { funk.SetNeuzeichnen(True); });
+    }
+  } else {
+    // Leaving the blank face gives the function key its symbol back: left blank, down and not ready
+    // beside a ready OK key, it would stay dead until the function number happened to change.
+    const bool ausLeer = OkTastenBild == bilder::kEmpty;
+    const std::string& okDatei = okDatei_.For(R, bilder::OkDatei);
+    if (OkTastenBild != okDatei) {
+      OkTastenBild = okDatei;
+      on.step([&] { ok.SetTastenBild(LadeBild(m, okDatei)); });
+      on.step([&] { ok.SetTasteUnten(False); });
+      on.step([&] { ok.SetTasteBereit(True); });
+      on.step([&] { ok.SetNeuzeichnen(True); });
+    }
+    // The key opens the definition of the step's machine: the same number on another machine is another
+    // function, with a symbol of its own.
+    const bool andereMaschine = FunktionMaschineAlt != 0 && k != FunktionMaschineAlt;
+    if (FunktionNr != FunktionNrAlt || andereMaschine || ausLeer || faceCutShort_) {
+      std::string name;
+      on.step([&] {
+        name = LoadIniString(m, MaschinenBez(k) + "_Function_" + Str(static_cast<long long>(FunktionNr)),
+                             kSymbolEintrag, kDefinitionsFile, True, False);
+      });
+      const std::string symbol =
+          name.empty() ? bilder::StandardFunktionsSymbol(R) : bilder::KonfiguriertesSymbol(name, R);
+      on.step([&] { funk.SetTastenBild(LadeBild(m, symbol)); });
+      on.step([&] { funk.SetTasteUnten(False); });
+      on.step([&] { funk.SetTasteBereit(True); });
+      on.step([&] { funk.SetNeuzeichnen(True); });
+    }
   }
 }
 

@@ -158,6 +158,53 @@ TEST(Run, AFailureThatEscapesTheControlIsAHostErrorAndTheRunGoesOn) {
   EXPECT_NE(line.stdoutText.str().find(", 1 host error\n"), std::string::npos) << line.stdoutText.str();
 }
 
+// As the Windows control does, the simulator keeps a control whose initialisation ended in a failed report.
+TEST(Run, AControlWhoseInitialisationsReportFailedIsKeptAndRuns) {
+  Line line;
+  line.hooks.configure = [](sim::SimWorld& w) {
+    w.failures.Add({"ReadVariable", "parameter<.maschinenbez_2>", 5, "server busy", 1});
+    w.failures.Add({"ErrMessage", "", 429, "ActiveX component can't create object", 1});
+  };
+  int rc = line.Run(R"(
+      {"at": 0, "set": {"start": true}},
+      {"at": 1000, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 1003}},
+      {"at": 1700, "snapshot": "shown"})");
+  ASSERT_EQ(rc, kExitOk) << line.stderrText.str();
+  const auto trace = line.Trace();
+  const auto errors = Line::Of(trace, "hostError");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0]["during"], "UserControl_Initialize");
+  EXPECT_EQ(errors[0]["number"], 429);
+  const auto snapshots = Line::Of(trace, "snapshot");
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_FALSE(snapshots[0]["panel"].is_null()) << "the control is gone";
+  std::size_t polls = 0;
+  for (const auto& r : Line::Of(trace, "read")) polls += r["name"] == "Ch1.T_zyk_linie<.mw_schritt_am>";
+  EXPECT_GE(polls, 3u) << "start refreshed, and the timer went on";
+}
+
+// The function key shows the symbol of the definition it opens: the step's machine's.
+TEST(Run, AStepOfAnotherMachineWithTheSameFunctionShowsThatMachinesSymbol) {
+  Line line;
+  testing::WriteAllPictures(line.area(), {"M1", "M2"}, {"Symbols\\Glue", "Symbols\\Remote"});
+  WriteFile(line.area() / "MaterialChange" / "MaterialChange.dat",
+            "[M1_Function_3]\nSymbolName=Symbols\\Glue.gif\n[M2_Function_3]\nSymbolName=Symbols\\Remote.gif\n");
+  int rc = line.Run(R"(
+      {"at": 0, "set": {"start": true}},
+      {"at": 1000, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 1003, "Ch1.T_zyk_linie<.mw_funktion>": 3,
+                                 "Ch1.T_zyk_linie<.mw_handein2>": 512}},
+      {"at": 1700, "snapshot": "machine 1"},
+      {"at": 2000, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 2004}},
+      {"at": 2700, "snapshot": "machine 2"})");
+  ASSERT_EQ(rc, kExitOk) << line.stderrText.str();
+  const auto snapshots = Line::Of(line.Trace(), "snapshot");
+  ASSERT_EQ(snapshots.size(), 2u);
+  EXPECT_EQ(snapshots[0]["panel"]["funcKey"]["picture"], "Symbols\\Glue_1280.gif");
+  EXPECT_EQ(snapshots[1]["panel"]["funcKey"]["picture"], "Symbols\\Remote_1280.gif");
+  EXPECT_EQ(snapshots[1]["panel"]["funcKey"]["down"], false);
+  EXPECT_EQ(snapshots[1]["panel"]["funcKey"]["ready"], true);
+}
+
 TEST(Run, TheFailingErrorReportExampleNeverFreezesThePanelNorTheKey) {
   Line line;
   const std::string scenario = std::string(OVRELT_SOURCE_DIR) + "/examples/scenarios/failing-error-report.json";

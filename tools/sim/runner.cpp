@@ -39,10 +39,14 @@ class Container : public PanelEvents {
       : world_(world), panel_(panel), parts_(parts) {}
   ~Container() override { panel_.SetEventSink(nullptr); }
 
+  // As the Windows control's container: the instance is kept whatever its initialisation meets.
   void Create() {
-    Enter("UserControl_Initialize", [&] { control_ = std::make_unique<Schrittleiste>(world_.module(), parts_); });
+    Enter("UserControl_Initialize", [&] {
+      control_ = std::make_unique<Schrittleiste>(world_.module(), parts_, Schrittleiste::InitializeLater{});
+    });
     // The control registered itself; its messages come through here instead.
     panel_.SetEventSink(this);
+    if (control_) Enter("UserControl_Initialize", [&] { control_->UserControl_Initialize(); });
   }
 
   // The container's destruction: terminate now, free once the outermost call into the control has returned.

@@ -1,5 +1,6 @@
 #pragma once
 // A line with two machines (M1, M2) at 1280 pixels, its host window open, and one control on it.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,9 @@ inline constexpr const char* kFunktion = "Ch1.T_zyk_linie<.mw_funktion>";
 inline constexpr const char* kHandEin2 = "Ch1.T_zyk_linie<.mw_handein2>";
 
 struct ControlFixture {
-  ControlFixture() {
+  // `configure` runs before the control's Module is made: the place to put a layer in front of the ports.
+  explicit ControlFixture(const std::function<void(sim::SimWorld&)>& configure = {}) {
+    if (configure) configure(world);
     world.variables.Set(kVarAufloesung, Integer{1280});
     world.variables.Set(kVarArabisch, false);
     world.variables.Set("parameter<.maschinenanzahl>", Integer{2});

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/fault_ports.h"
 #include "tests/unit/external/line_fixture.h"
 
 namespace ovrelt {
@@ -301,6 +304,92 @@ TEST(ExternOeffnen, ProgramAndPictureOpenThenCloseAgainOnTheWayToThePicture) {
   EXPECT_EQ(s.Extern.ExternOffen, False);
   EXPECT_EQ(line.world.host.pictureChanges(), std::vector<std::string>{"Overview"});
   EXPECT_GE(line.Of("changePicture")[0].t, line.Of("postMessage")[0].t + 300);
+}
+
+// An opening in which every call the control makes to the world (the host objects, the operating system
+// and the panel's parts) crosses a fault-injecting layer; the call counted when the status reaches the key
+// is noted.
+struct FaultyOpening {
+  FaultyOpening(const std::string& definitions, faults::FaultPlan p) : plan(std::move(p)), line(definitions) {
+    line.world.processes.programs["editor.exe"] = Editor();
+    line.world.interposePorts = [this](const Platform& inner) {
+      ports = std::make_unique<faults::FaultyPlatform>(plan, inner);
+      listener = std::make_unique<Listener>(plan, *inner.statusListener);
+      Platform out = ports->ports();
+      out.statusListener = listener.get();
+      return out;
+    };
+    line.host = line.world.OpenHostWindow();
+    panel = line.world.NewPanel();
+    parts = std::make_unique<faults::FaultyPanel>(plan, *panel);
+    control = std::make_unique<Schrittleiste>(line.world.module(), *parts);
+    control->StartAktiv = True;
+    control->SchrittAm = 1003;
+    control->FunktionNr = 3;
+  }
+  ~FaultyOpening() { control.reset(); }
+  // The press; a failure that reaches the boundary is contained there.
+  void Press() {
+    try {
+      panel->ReleaseMouseOn("SchrittFunkKey");
+    } catch (const ReportFailure&) {
+    }
+  }
+
+  struct Listener : StatusListener {
+    Listener(faults::FaultPlan& plan, StatusListener& inner) : plan(plan), inner(inner) {}
+    void FunktionAusgefuehrt(Integer code) override {
+      if (code == kGeoeffnet && callsWhenOpened == 0) callsWhenOpened = plan.calls();
+      inner.FunktionAusgefuehrt(code);
+    }
+    faults::FaultPlan& plan;
+    StatusListener& inner;
+    std::uint64_t callsWhenOpened = 0;
+  };
+
+  faults::FaultPlan plan;
+  std::unique_ptr<faults::FaultyPlatform> ports;
+  std::unique_ptr<Listener> listener;
+  Line line;
+  std::unique_ptr<sim::SimPanelFactory> panel;
+  std::unique_ptr<faults::FaultyPanel> parts;
+  std::unique_ptr<Schrittleiste> control;
+};
+
+// After the opening was reported (status 1), each call that follows fails in turn, and its report fails
+// too: the opening ends there, but what the key was told stands. Nothing more is sent, and the key stays
+// down.
+TEST(ExternOeffnen, AReportFailingAfterTheOpeningWasReportedSendsNothingMore) {
+  const std::string closes =
+      "PosMode=1\nPosLeft=0\nPosTop=0\nEndWhenExitWindow=TRUE\nEndWindowName=Editor*\nEndMode=16\n";
+  struct Variant {
+    const char* what;
+    std::string definitions;
+  };
+  const Variant variants[] = {
+      {"a program", Definition(closes)},
+      {"a program, then a picture", Definition(closes + "Picture=Overview\nPasswordLevel=2\n")},
+  };
+  for (const auto& v : variants) {
+    FaultyOpening dry(v.definitions, faults::FaultPlan());
+    dry.Press();
+    ASSERT_EQ(dry.line.statuses(), std::vector<Integer>{kGeoeffnet}) << v.what;
+    const std::uint64_t opened = dry.listener->callsWhenOpened, last = dry.plan.calls();
+    ASSERT_GT(opened, 0u);
+    ASSERT_GT(last, opened) << "the key is told in calls of its own";
+    for (const int reportFailures : {1, 1000000}) {
+      for (std::uint64_t call = opened + 1; call <= last; ++call) {
+        FaultyOpening t(v.definitions, faults::FaultPlan(call));
+        t.line.world.failures.Add({"ErrMessage", "", 429, "ActiveX component can't create object", reportFailures});
+        t.Press();
+        SCOPED_TRACE(::testing::Message() << v.what << ": " << t.plan.failedCall() << " (call " << call
+                                          << "), reports failing " << reportFailures);
+        ASSERT_TRUE(t.plan.fired());
+        EXPECT_EQ(t.line.statuses(), std::vector<Integer>{kGeoeffnet});
+        EXPECT_EQ(t.panel->key("SchrittFunkKey").drawn.unten, True);
+      }
+    }
+  }
 }
 
 }  // namespace

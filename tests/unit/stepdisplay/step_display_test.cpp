@@ -140,6 +140,41 @@ TEST(SchritteAnzeigen, ANewFunctionNumberDrawsTheLatchedFunctionKeyUpWithItsSymb
   EXPECT_EQ(line.funk().drawn.bereit, True);
 }
 
+// The key opens the definition of the step's machine, so its symbol is that machine's too.
+TEST(SchritteAnzeigen, AStepOfAnotherMachineWithTheSameFunctionNumberShowsThatMachinesSymbol) {
+  Line line(1024);
+  line.Definitions(
+      "[M1_Function_3]\nSymbolName=Symbols\\Glue.gif\n[M2_Function_3]\nSymbolName=Symbols\\Remote.gif\n");
+  line.Gif("Symbols\\Glue_1024.gif", {40, 40});
+  line.Gif("Symbols\\Remote_1024.gif", {42, 42});
+  struct Pass {
+    Integer schrittAm;
+    std::vector<std::string> symbolsLoaded;
+  };
+  const Pass passes[] = {
+      {1001, {"Symbols\\Glue_1024.gif"}},
+      {2001, {"Symbols\\Remote_1024.gif"}},
+      {2002, {}},
+      {0, {}},
+      {1005, {"Symbols\\Glue_1024.gif"}},
+  };
+  for (const auto& pass : passes) {
+    SCOPED_TRACE(pass.schrittAm);
+    const std::size_t mark = line.world.trace.Mark();
+    line.Pass(pass.schrittAm, 0x200, 0, 3);
+    std::vector<std::string> symbols;
+    for (const std::string& file : LoadedFiles(line, mark))
+      if (file.starts_with("Symbols\\")) symbols.push_back(file);
+    EXPECT_EQ(symbols, pass.symbolsLoaded);
+    if (!pass.symbolsLoaded.empty()) {
+      EXPECT_EQ(Face(line.funk()), pass.symbolsLoaded[0]);
+      EXPECT_EQ(line.funk().drawn.unten, False);
+      EXPECT_EQ(line.funk().drawn.bereit, True);
+    }
+  }
+  EXPECT_TRUE(line.reports().empty());
+}
+
 TEST(SchritteAnzeigen, TheFunctionKeysSymbolComesFromTheDefinitionsFile) {
   struct Case {
     const char* what;
@@ -192,6 +227,48 @@ TEST(SchritteAnzeigen, AMissingKeyPictureIsToldOnceAndLeavesTheKeyEmpty) {
   EXPECT_TRUE(line.reports().empty());
   line.Pass(1001, 0x100);
   EXPECT_EQ(line.world.messageBoxes.shown().size(), 1u) << "the face is not chosen again";
+}
+
+// A key statement fails while the keys change face, and its report fails too, which ends the pass there.
+// The next pass draws the whole face on both keys.
+TEST(SchritteAnzeigen, AFaceChangeCutShortByAFailedReportIsDrawnWholeOnTheNextPass) {
+  struct Case {
+    bool toBlank;
+    const char* key;
+    const char* member;
+  };
+  const Case cases[] = {
+      {true, "SchrittOkKey", "TasteUnten"},
+      {true, "SchrittFunkKey", "TastenBild"},
+      {false, "SchrittOkKey", "TasteBereit"},
+      {false, "SchrittFunkKey", "TasteUnten"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.toBlank ? "to blank, " : "to ready, ") << c.key << "." << c.member);
+    Line line;
+    line.Pass(2003, 0x300, 0, 1);
+    line.world.variables.Set(AckWord("M2"), Integer{8});
+    if (!c.toBlank) {
+      line.Pass(2003, 0x300, 0, 1);
+      line.world.variables.Set(AckWord("M2"), Integer{0});
+    }
+    sim::SimKeyButton& failing = line.panel->key(c.key);
+    failing.fail.members.insert(c.member);
+    line.world.failures.Add({"ErrMessage", "", 429, "ActiveX component can't create object", 1});
+    EXPECT_THROW(line.Pass(2003, 0x300, 0, 1), ReportFailure);
+    failing.fail.members.clear();
+
+    line.Pass(2003, 0x300, 0, 1);
+    const std::string okFace = c.toBlank ? kEmpty : "Standard\\OK_1280.gif";
+    const std::string funkFace = c.toBlank ? kEmpty : kProg + "1280.gif";
+    EXPECT_EQ(Face(line.ok()), okFace);
+    EXPECT_EQ(Face(line.funk()), funkFace);
+    for (auto* key : {&line.ok(), &line.funk()}) {
+      SCOPED_TRACE(key->name);
+      EXPECT_EQ(key->drawn.unten, c.toBlank ? True : False);
+      EXPECT_EQ(key->drawn.bereit, c.toBlank ? False : True);
+    }
+  }
 }
 
 TEST(SchritteAnzeigen, AnAcknowledgementWordThatCannotBeReadBlanksTheKeys) {
