@@ -37,8 +37,8 @@ std::wstring Decoded(const std::vector<char>& bytes) {
 }
 
 bool ReadWhole(const std::wstring& path, std::vector<char>& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(file, &size) && size.HighPart == 0;
@@ -113,7 +113,8 @@ bool AppendLine(const std::wstring& fileName, const std::wstring& line) {
   std::vector<char> bytes(static_cast<size_t>(n));
   WideCharToMultiByte(CP_ACP, 0, whole.data(), static_cast<int>(whole.size()), bytes.data(), n, nullptr, nullptr);
   DWORD written = 0;
-  bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
   CloseHandle(file);
   return ok;
 }

@@ -224,7 +224,8 @@ class PathResolver final : public Dual<IOvreltPathResolver, &IID_IOvreltPathReso
   }
 
   HRESULT STDMETHODCALLTYPE ChangePicture(BSTR pictureName) override {
-    if (!AppendLine(kPicturesFile, TextOf(pictureName))) return Raise(kCannotWrite, L"Cannot write " + InSampleFolder(kPicturesFile));
+    if (!AppendLine(kPicturesFile, TextOf(pictureName)))
+      return Raise(kCannotWrite, L"Cannot write " + InSampleFolder(kPicturesFile));
     return S_OK;
   }
 
@@ -362,10 +363,14 @@ HRESULT CreateSampleObject(Kind kind, REFIID riid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   switch (kind) {
-    case Kind::VariableServer: return Create<VariableServer>(riid, out);
-    case Kind::PathResolver: return Create<PathResolver>(riid, out);
-    case Kind::LanguageTexts: return Create<LanguageTexts>(riid, out);
-    case Kind::ErrorReport: return Create<ErrorReport>(riid, out);
+    case Kind::VariableServer:
+      return Create<VariableServer>(riid, out);
+    case Kind::PathResolver:
+      return Create<PathResolver>(riid, out);
+    case Kind::LanguageTexts:
+      return Create<LanguageTexts>(riid, out);
+    case Kind::ErrorReport:
+      return Create<ErrorReport>(riid, out);
   }
   return E_UNEXPECTED;
 }
