@@ -80,7 +80,7 @@ if [ "$kind" = cpp ]; then
   sed -n '/^    '"'"' smoke.vbs/,/^$/s/^    //p' "$src/docs/INTEGRATION.md" | sed 's/$/\r/' >"$folder/smoke.vbs"
   [ -s "$folder/smoke.vbs" ] || fail "the guide has no smoke.vbs"
   # A relative script path: an absolute Unix one would be taken as a switch.
-  (cd "$folder" && timeout 120 "$loader" cscript //nologo smoke.vbs >"$work/smoke.out" 2>&1 </dev/null)
+  (cd "$folder" && timeout 60 "$loader" cscript //nologo smoke.vbs >"$work/smoke.out" 2>&1 </dev/null)
   rc=$?
   [ $rc = 0 ] && grep -q "smoke test passed" "$work/smoke.out" ||
     fail "smoke.vbs exit $rc: $(tr -d '\r' <"$work/smoke.out" | head -5)"
