@@ -45,11 +45,17 @@ kit_guid() {
     64:samples/cpp) echo 04DFB279-34C2-4BD8-A516-E5C7502EA0EC ;;
     64:samples/x86) echo 14302B4F-1D5A-4055-9CA3-09972883DCAB ;;
     64:samples/x64) echo 57546A59-C5FE-4963-897E-C5EA861F4E24 ;;
+    64:samples/area) echo 46704DC1-CAD4-4A0C-8400-4CC089FC3F6F ;;
+    64:samples/area/MaterialChange) echo D0E3A6E7-8EE4-4168-AE1D-8CEC9E88A443 ;;
+    64:samples/area/Standard) echo 44EF8F6F-9AD4-4E3E-9087-731ADC7A2928 ;;
+    64:samples/area/Standard/OvreltSchrittleiste) echo F72AE30E-ED2B-47D3-921A-B6434DA833B0 ;;
+    64:samples/area/Symbols) echo 48707FC5-64A1-443D-A91E-7F7E94B11DD7 ;;
+    64:samples/area/Texts) echo A05EF990-0F28-4CB4-B3F7-576FE997D078 ;;
     *) echo "msi-source: the kit's folder $1 has no component: give it one here" >&2; return 1 ;;
   esac
 }
 identifier() { printf '%s' "$1" | tr -c 'A-Za-z0-9' '_'; }
-kit_components=()
+kit_components=() kit_files=0
 # kit_folder BITS BASE REL INDENT: the component of one folder of the kit, then its folders as Directory
 # elements with theirs.
 kit_folder() {
@@ -62,7 +68,8 @@ kit_folder() {
   echo "$indent<Component Id=\"$id\" Guid=\"$guid\"$win64>"
   for f in "$dir"/*; do
     [ -f "$f" ] || continue
-    echo "$indent  <File Id=\"k${bits}_$(identifier "${f#"$base"/}")\" Name=\"$(basename "$f" | xml)\" Source=\"$(printf '%s' "$f" | xml)\"$keypath/>"
+    kit_files=$((kit_files + 1))  # identifiers are at most 72 characters: numbered, not named after the path
+    echo "$indent  <File Id=\"kit${bits}_$kit_files\" Name=\"$(basename "$f" | xml)\" Source=\"$(printf '%s' "$f" | xml)\"$keypath/>"
     keypath=""
   done
   echo "$indent</Component>"

@@ -71,6 +71,7 @@ else
   # Wine's script runtime drops a script component's own text: the number still comes through.
   want="-2147220503${tab}Automation error${tab}OvreltSchrittleiste.VariableServer${tab}${procedure}${tab}True"
 fi
+grep -qF -- "$want" "$src/docs/INTEGRATION.md" || fail "the guide does not show the report as it arrives: $want"
 [ "$(head -1 "$work/reports.txt")" = "$want" ] || fail "first report: '$(head -1 "$work/reports.txt")', expected '$want'"
 [ "$(tail -1 "$work/reports.txt")" = CloseMe ] || fail "the control did not close its report: $(tail -1 "$work/reports.txt")"
 
