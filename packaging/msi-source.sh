@@ -2,7 +2,7 @@
 # packaging/msi-source.sh VERSION OCX32 OCX64 ROWS32 ROWS64 OUT.wxs OUT.sql [KIT32 KIT64]
 # Writes the WiX source of the MSI and, in OUT.sql, one query a line for the rows wixl cannot write (a
 # registry key alone). ROWS32/ROWS64 are registration_rows' output for each build: the registry rows come
-# from the same table DllRegisterServer writes. KIT32 and KIT64 (full paths) are folders laid out as the
+# from the same table DllRegisterServer writes. KIT32 and KIT64 are folders laid out as the
 # integrator's kit is installed beside the 32- and the 64-bit control: a feature of their own.
 set -euo pipefail
 version=$1 ocx32=$2 ocx64=$3 rows32=$4 rows64=$5 wxs=$6 sql=$7 kit32=${8:-} kit64=${9:-}
@@ -54,6 +54,8 @@ kit_guid() {
     *) echo "msi-source: the kit's folder $1 has no component: give it one here" >&2; return 1 ;;
   esac
 }
+# wixl takes a file's source relative to the .wxs only.
+source_of() { realpath -m --relative-to="$(dirname "$(realpath -m "$wxs")")" "$1"; }
 identifier() { printf '%s' "$1" | tr -c 'A-Za-z0-9' '_'; }
 kit_components=() kit_files=0
 # kit_folder BITS BASE REL INDENT: the component of one folder of the kit, then its folders as Directory
@@ -69,7 +71,7 @@ kit_folder() {
   for f in "$dir"/*; do
     [ -f "$f" ] || continue
     kit_files=$((kit_files + 1))  # identifiers are at most 72 characters: numbered, not named after the path
-    echo "$indent  <File Id=\"kit${bits}_$kit_files\" Name=\"$(basename "$f" | xml)\" Source=\"$(printf '%s' "$f" | xml)\"$keypath/>"
+    echo "$indent  <File Id=\"kit${bits}_$kit_files\" Name=\"$(basename "$f" | xml)\" Source=\"$(printf '%s' "$(source_of "$f")" | xml)\"$keypath/>"
     keypath=""
   done
   echo "$indent</Component>"
