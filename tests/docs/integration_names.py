@@ -252,7 +252,7 @@ def check_block(product, kind, start, body):
         # The zip's tree: every entry in the first column is one of its files.
         for offset, line in enumerate(body[1:], 1):
             for entry in re.split(r",\s*", re.split(r"\s{2,}", line.strip())[0]):
-                entry = entry.replace("\\", "/")
+                entry = entry.replace("\\", "/").rstrip("/")  # a folder may be written with its slash
                 if entry and "..." not in entry and entry not in product.zip:
                     problems.append(f"line {start + offset}: {entry} is not among the zip's files")
         return problems

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # msi_test.sh MSI ROWS32 ROWS64: the MSI installs both controls per machine, registers what regsvr32 would,
-# serves 32- and 64-bit script hosts, upgrades in place and is removed without a trace.
+# serves 32- and 64-bit script hosts, installs the integrator's kit (guide, interfaces, samples) as a
+# feature of its own, upgrades in place and is removed without a trace.
 # Runs inside scripts/wine-session.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,6 +12,8 @@ msi=$(realpath "$1") rows32=$(realpath "$2") rows64=$(realpath "$3")
 dir32="$WINEPREFIX/drive_c/Program Files (x86)/OvreltSchrittleiste"
 dir64="$WINEPREFIX/drive_c/Program Files/OvreltSchrittleiste"
 classes='HKLM\Software\Classes'
+# The kit as scripts/package staged it for the MSI: laid out as it is installed.
+kit32=$root/build/package/kit/32 kit64=$root/build/package/kit/64
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 msiexec() {  # msiexec /i|/x PACKAGE: quiet, with a log; exit codes come back as 8 bits from Wine
@@ -26,6 +29,15 @@ create_control() {  # create_control BITS: the script host of that bitness creat
   local rc=$?
   tr -d '\r' <"$work/cscript.out" | grep -qx "_Schrittleiste" && [ $rc -eq 0 ] ||
     fail "the $1-bit script host cannot create the control (exit $rc): $(head -c 300 "$work/cscript.out")"
+}
+
+kit_installed() {  # kit_installed STAGED DIR: every file of the staged kit is in DIR, as packaged
+  local f n=0
+  while IFS= read -r f; do
+    n=$((n + 1))
+    cmp -s "$1/$f" "$2/$f" || fail "not installed, or not the packaged file: $2/$f"
+  done < <(cd "$1" && find . -type f | sed 's|^\./||')
+  [ $n -gt 0 ] || fail "no kit staged in $1"
 }
 
 product_entries() {  # the number of our entries in Add/Remove Programs, in $entries; their versions in $versions
@@ -50,6 +62,19 @@ for d in "$dir32" "$dir64"; do
 done
 product_entries
 [ "$entries" = 1 ] || fail "$entries product entries after installing, not one"
+kit_installed "$kit32" "$dir32"
+kit_installed "$kit64" "$dir64"
+# What the guide sends the reader to, whatever the staging did.
+docs_whole "$dir64" INTEGRATION.md SCENARIOS.md
+for f in OvreltHostObjects.idl OvreltHostObjects.tlb samples/variables.txt samples/texts.txt \
+         samples/VariableServer.wsc samples/PathResolver.wsc samples/LanguageTexts.wsc samples/ErrorReport.wsc \
+         samples/cpp/sample_objects.cpp samples/x86/OvreltSampleHosts.dll samples/x64/OvreltSampleHosts.dll \
+         samples/x86/OvreltAnswerBoxes.exe samples/x64/OvreltAnswerBoxes.exe; do
+  [ -s "$dir64/$f" ] || fail "the MSI did not install $f"
+done
+[ -s "$dir32/OvreltHostObjects.tlb" ] || fail "the MSI did not install the 32-bit OvreltHostObjects.tlb"
+msiinfo export "$msi" Feature | tr -d '\r' | awk -F'\t' '$1 == "KitFeature" && $6 == 1 { found = 1 } END { exit !found }' ||
+  fail "the kit is not a feature of its own, selected by default"
 create_control 32
 create_control 64
 snapshot msi "$classes"
@@ -58,6 +83,8 @@ echo "== remove"
 msiexec /x "$msi" || fail "msiexec /x exit $?"
 snapshot after 'HKLM\Software' 'HKCU\Software'
 same_as before after "registry after removal"
+[ ! -e "$dir64/samples" ] && [ ! -e "$dir64/INTEGRATION.md" ] && [ ! -e "$dir32/OvreltHostObjects.tlb" ] ||
+  fail "the kit is still there after removal"
 files_of_prefix >"$work/files-after"
 diff "$work/files-before" "$work/files-after" >"$work/files-diff" || fail "files differ after removal: $(head -20 "$work/files-diff")"
 
@@ -89,7 +116,7 @@ version=$(sed -n 's/.*Product Id="\*" Name="OvreltSchrittleiste" Language="1033"
 IFS=. read -r major minor patch <<<"$version"
 nextversion=$major.$minor.$((patch + 1))
 "$root/packaging/msi-source.sh" "$nextversion" x86/OvreltSchrittleiste.ocx x64/OvreltSchrittleiste.ocx \
-  "$rows32" "$rows64" "$next/next.wxs" "$next/keys.sql"
+  "$rows32" "$rows64" "$next/next.wxs" "$next/keys.sql" "$kit32" "$kit64"
 "$root/packaging/build-msi.sh" "$next/next.wxs" "$next/keys.sql" "$next/next.msi" || fail "building version $nextversion"
 msiexec /i "$msi" || fail "msiexec /i of $version exit $?"
 msiexec /i "$next/next.msi" || fail "msiexec /i of $nextversion over $version exit $?"

@@ -15,7 +15,9 @@ for f in register.cmd unregister.cmd x86/OvreltSchrittleiste.ocx x64/OvreltSchri
   [ -s "$dir/$f" ] || fail "the zip has no $f"
 done
 docs_whole "$dir" INTEGRATION.md SCENARIOS.md
-for f in VariableServer.wsc PathResolver.wsc LanguageTexts.wsc ErrorReport.wsc variables.txt texts.txt; do
+for f in VariableServer.wsc PathResolver.wsc LanguageTexts.wsc ErrorReport.wsc variables.txt texts.txt \
+         cpp/sample_objects.cpp x86/OvreltSampleHosts.dll x64/OvreltSampleHosts.dll x86/OvreltAnswerBoxes.exe \
+         x64/OvreltAnswerBoxes.exe; do
   [ -s "$dir/samples/$f" ] || fail "the zip has no samples/$f"
 done
 script() {  # script NAME [ARGS]: runs one of the batch files, as an administrator would from Explorer
