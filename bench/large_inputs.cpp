@@ -1,8 +1,9 @@
 // Writes the large generated inputs that scripts/bench plays through schrittleiste-sim, so that the bounds
 // of time and memory are measured on the tool as a user runs it. Nothing of it is kept in the repository.
 //   large_inputs DIR
-// DIR/day.json          24 hours of virtual time on the example line: every 2-8 s a random valid step of
+// DIR/day.json          24 hours of virtual time on the example line: every 10 s a random valid step of
 //                       M1..M3, hand word and acknowledgement word; no snapshots
+// DIR/busy-day.json     the same with a change every 2-8 s
 // DIR/variables.json    a scenario with 160,000 variables
 // DIR/long-text.json    SchrittTextAnzeigen with a text of 16,000 words
 // DIR/sections/         a file area whose definitions file has 10,000 sections (for check)
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 constexpr long long kDay = 24LL * 3600 * 1000;
+constexpr int kChangeEvery = 10000;                   // the day of the goals
+constexpr int kBusyGapMin = 2000, kBusyGapMax = 8000;  // a busier one
 constexpr int kVariables = 160000;
 constexpr int kWords = 16000;
 constexpr int kSections = 10000;
@@ -55,10 +58,11 @@ void Write(const fs::path& file, const std::string& text) {
   if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
 }
 
-void Day(const fs::path& dir) {
+// A day of random line values, each change `gapMin` to `gapMax` ms after the one before.
+void Day(const fs::path& file, int gapMin, int gapMax) {
   ordered_json s = Scenario(LineVariables(), kDay);
   std::mt19937 random(11);
-  std::uniform_int_distribution<int> gap(2000, 8000), machine(1, 3), step(0, 9), hand(0, 3), ack(0, 1);
+  std::uniform_int_distribution<int> gap(gapMin, gapMax), machine(1, 3), step(0, 9), hand(0, 3), ack(0, 1);
   for (long long at = 200; at < kDay; at += gap(random)) {
     const int m = machine(random);
     const std::string ackName = "Ch1.M" + std::to_string(m) + "_T_zyk_allge<.mM" + std::to_string(m) + "_mw_visubits>";
@@ -68,7 +72,7 @@ void Day(const fs::path& dir) {
                              {"Ch1.T_zyk_linie<.mw_handein>", hand(random) << 8},
                              {ackName, ack(random) * 8}}}});
   }
-  Write(dir / "day.json", s.dump(1));
+  Write(file, s.dump(1));
 }
 
 void Variables(const fs::path& dir) {
@@ -118,7 +122,8 @@ int main(int argc, char** argv) {
   try {
     const fs::path dir = argv[1];
     fs::create_directories(dir);
-    Day(dir);
+    Day(dir / "day.json", kChangeEvery, kChangeEvery);
+    Day(dir / "busy-day.json", kBusyGapMin, kBusyGapMax);
     Variables(dir);
     LongText(dir);
     Sections(dir);

@@ -1,6 +1,7 @@
 #include "tools/sim/commands.h"
 
 #include <cstdio>
+#include <deque>
 #include <new>
 #include <optional>
 #include <set>
@@ -22,21 +23,31 @@ class RunOutput : public RunObserver {
     std::string error;
     if (!trace_.Open(dir_ / "trace.jsonl", output, &error) || !storyboard_.Open(dir_ / "index.html", output, &error))
       throw OutputError(error);
+    // The storyboard tells what the trace holds: its idle ticks folded, each snapshot's section closed
+    // once the ticks held back before it are out.
+    trace_.SetFoldedListener([this](const sim::TraceEvent& e) {
+      if (e.ev == "snapshot" && !snapshots_.empty()) {
+        storyboard_.Snapshot(snapshots_.front());
+        snapshots_.pop_front();
+      }
+      storyboard_.Event(e);
+    });
   }
-  void Event(const sim::TraceEvent& event) override {
-    trace_.Write(event);
-    storyboard_.Event(event);
-  }
-  void Snapshot(const SnapshotRecord& snapshot) override { storyboard_.Snapshot(snapshot); }
+  void Event(const sim::TraceEvent& event) override { trace_.Write(event); }
+  void Snapshot(const SnapshotRecord& snapshot) override { snapshots_.push_back(snapshot); }
 
   bool Commit(const std::string& title, const RunResult& result, std::string* error) {
-    return trace_.Commit(error) && storyboard_.Commit(title, result, error);
+    if (!trace_.Commit(error)) return false;
+    for (const auto& s : snapshots_) storyboard_.Snapshot(s);
+    snapshots_.clear();
+    return storyboard_.Commit(title, result, error);
   }
 
  private:
   std::filesystem::path dir_;
   TraceFileWriter trace_;
   StoryboardFileWriter storyboard_;
+  std::deque<SnapshotRecord> snapshots_;  // each until its event comes out of the folding
 };
 
 }  // namespace

@@ -94,7 +94,7 @@ input[type=number] { width: 6em; }
 <script>
 'use strict';
 const token = new URLSearchParams(location.search).get('token') || '';
-const routineKinds = new Set(['tick', 'read', 'lookupText']);
+const routineKinds = new Set(['tick', 'read', 'lookupText', 'idle']);
 let traceNext = 0, lines = [], lineBase = 0, lastPanel = '', timer = null, state = null;
 // As many as the server keeps: the page's memory stays flat however long it plays.
 const kShownLines = 2000;

@@ -59,8 +59,7 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
                                    hooks_);
   sim::Trace& trace = stage_->world().trace;
   // Lines as `run` writes them: each once it is settled, as a burst of keys is counted up until then.
-  trace.SetSink([this](const sim::TraceEvent& e) {
-    ++settledEvents_;
+  folder_.SetSink([this](const sim::TraceEvent& e) {
     nlohmann::ordered_json line = TraceLine(e, output_);
     if (line.is_null()) return;
     lines_.push_back(std::move(line));
@@ -68,6 +67,10 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
       lines_.pop_front();
       ++omitted_;
     }
+  });
+  trace.SetSink([this](const sim::TraceEvent& e) {
+    ++settledEvents_;
+    folder_.Add(e);
   });
   trace.SetWindow(kTraceWindow);
   for (const auto& [name, value] : start_.variables) {
@@ -155,12 +158,16 @@ std::vector<nlohmann::ordered_json> ServeSession::TraceLines(std::size_t from) c
   if (from > TraceSize()) return {};
   from = std::max(from, omitted_) - omitted_;
   std::vector<nlohmann::ordered_json> out(lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end());
-  // The newest event as it stands now: the page asks for it again from TraceSize() on.
-  const sim::Trace& trace = stage_->world().trace;
-  if (trace.size() > settledEvents_ && !trace.events().empty()) {
-    nlohmann::ordered_json line = TraceLine(trace.events().back(), output_);
+  // What the trace would hold if it ended now: the ticks held back and the newest event as it stands. The
+  // page asks for these again from TraceSize() on.
+  TraceFolder now = folder_;
+  now.SetSink([&](const sim::TraceEvent& e) {
+    nlohmann::ordered_json line = TraceLine(e, output_);
     if (!line.is_null()) out.push_back(std::move(line));
-  }
+  });
+  const sim::Trace& trace = stage_->world().trace;
+  if (trace.size() > settledEvents_ && !trace.events().empty()) now.Add(trace.events().back());
+  now.Finish();
   return out;
 }
 

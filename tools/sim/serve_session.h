@@ -14,6 +14,7 @@
 #include "tools/sim/definitions_file.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/scenario.h"
+#include "tools/sim/trace_folding.h"
 
 namespace ovrelt::simtool {
 
@@ -39,7 +40,7 @@ class ServeSession {
   std::int64_t Now() const;
   bool Alive() const;
   // The trace as trace.jsonl writes it, from line `from` on (or the oldest one kept, TraceOmitted()); the
-  // last line may still change (a burst of keys counted up) until it is settled.
+  // last lines may still change (a burst of keys counted up, idle ticks folded) until they are settled.
   std::vector<nlohmann::ordered_json> TraceLines(std::size_t from) const;
   // The settled lines: where the next TraceLines should start.
   std::size_t TraceSize() const { return omitted_ + lines_.size(); }
@@ -93,6 +94,7 @@ class ServeSession {
   std::string fileAreaSaved_;  // the file area as the saved scenario names it, relative to outDir_
   TraceWriteOptions output_;
   TraceWriteOptions secretsOnly_;
+  TraceFolder folder_{nullptr};
   std::deque<nlohmann::ordered_json> lines_;  // the newest settled ones
   std::size_t omitted_ = 0;
   std::size_t settledEvents_ = 0;              // of every kind, written or not

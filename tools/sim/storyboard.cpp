@@ -64,6 +64,12 @@ void StoryboardSections::Event(const sim::TraceEvent& e) {
       ++(e.ev == "read" ? reads_ : ticks_);
       return;
     }
+    if (e.ev == kIdleKind) {
+      any_ = true;
+      ++idleRuns_;
+      idleTicks_ += e.fields.is_object() ? e.fields.value("ticks", std::size_t{0}) : 0;
+      return;
+    }
     if (e.ev == "snapshot" || !IsWrittenKind(e.ev)) return;
     any_ = true;
     if (kRoutine.count(e.ev)) {
@@ -102,11 +108,16 @@ void StoryboardSections::List() {
   if (!unlisted_.empty())
     out_ << "<li class=\"routine\">" << HtmlEscape(Counts(unlisted_)) << " before these</li>\n";
   for (const auto& event : listed_) out_ << Line(event);
-  if (!routine_.empty()) out_ << "<li class=\"routine\">and " << HtmlEscape(Counts(routine_)) << "</li>\n";
+  std::string routine = Counts(routine_);
+  if (idleRuns_)
+    routine += (routine.empty() ? "" : ", ") + std::to_string(idleTicks_) + " idle ticks in " +
+               std::to_string(idleRuns_) + (idleRuns_ == 1 ? " run" : " runs");
+  if (!routine.empty()) out_ << "<li class=\"routine\">and " << HtmlEscape(routine) << "</li>\n";
   out_ << "</ul>\n";
   listed_.clear();
   unlisted_.clear();
   routine_.clear();
+  idleRuns_ = idleTicks_ = 0;
   any_ = false;
 }
 
@@ -154,10 +165,13 @@ std::string StoryboardHtml(const std::string& title, const RunResult& r) {
   std::ostringstream body;
   StoryboardSections sections(body, r.output);
   std::size_t next = 0;
-  for (std::size_t i = 0; i < r.events.size(); ++i) {
-    for (; next < r.snapshots.size() && r.snapshots[next].traceIndex <= i; ++next) sections.Snapshot(r.snapshots[next]);
-    sections.Event(r.events[i]);
-  }
+  // As the trace holds it: each snapshot's section closes once the ticks held back before it are out.
+  TraceFolder folder([&](const sim::TraceEvent& e) {
+    if (e.ev == "snapshot" && next < r.snapshots.size()) sections.Snapshot(r.snapshots[next++]);
+    sections.Event(e);
+  });
+  for (const auto& e : r.events) folder.Add(e);
+  folder.Finish();
   for (; next < r.snapshots.size(); ++next) sections.Snapshot(r.snapshots[next]);
   sections.End(r.virtualTime);
   return StoryboardHead(title, r) + body.str() + StoryboardFoot();

@@ -1,7 +1,7 @@
 #pragma once
 // index.html: the run as a storyboard. One section per snapshot: the events since the snapshot before, then
 // its picture (a relative <img src>, so the folder can be moved). Routine traffic (ticks, reads, text
-// look-ups) is only counted, and a section lists at most its newest kListedEvents other events, counting
+// look-ups, idle ticks folded as in the trace) is only counted, and a section lists at most its newest kListedEvents other events, counting
 // the earlier ones by kind: a long run gives a short page.
 #include <cstddef>
 #include <deque>
@@ -46,6 +46,7 @@ class StoryboardSections {
   std::map<std::string, std::size_t> unlisted_;             // the earlier ones by kind
   std::map<std::string, std::size_t> routine_;
   std::size_t reads_ = 0, ticks_ = 0;  // routine too, the most frequent
+  std::size_t idleRuns_ = 0, idleTicks_ = 0;
   bool any_ = false;
 };
 

@@ -13,7 +13,7 @@ namespace {
 const std::set<std::string> kWritten = {"read",          "write",    "report", "closeReport",  "message",     "picture",
                                         "lookupText",    "status",   "launch", "setWindowPos", "postMessage", "keys",
                                         "changePicture", "snapshot", "tick",   "press",        "hostError",
-                                        "closeWindow",   "endProgram"};
+                                        "closeWindow",   "endProgram",  "idle"};
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to, bool wholeFolder) {
   if (from.empty()) return;
@@ -259,7 +259,10 @@ bool TraceFileWriter::Open(const std::filesystem::path& file, TraceWriteOptions 
   return temp_.Create(file, error);
 }
 
-void TraceFileWriter::Write(const sim::TraceEvent& event) {
+void TraceFileWriter::Write(const sim::TraceEvent& event) { folder_.Add(event); }
+
+void TraceFileWriter::WriteFolded(const sim::TraceEvent& event) {
+  if (onFolded_) onFolded_(event);
   // After a failed write (a full disk) the rest is not tried: Commit says what happened.
   if (!temp_.open() || !temp_.out()) return;
   line_.clear();
@@ -267,12 +270,17 @@ void TraceFileWriter::Write(const sim::TraceEvent& event) {
   temp_.out().write(line_.data(), static_cast<std::streamsize>(line_.size()));
 }
 
-bool TraceFileWriter::Commit(std::string* error) { return temp_.Commit(file_, error); }
+bool TraceFileWriter::Commit(std::string* error) {
+  folder_.Finish();
+  return temp_.Commit(file_, error);
+}
 
 bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::TraceEvent>& events,
                     const TraceWriteOptions& options, std::string* error) {
   std::string content;
-  for (const auto& e : events) AppendTraceLineText(e, options, content);
+  TraceFolder folder([&](const sim::TraceEvent& e) { AppendTraceLineText(e, options, content); });
+  for (const auto& e : events) folder.Add(e);
+  folder.Finish();
   return WriteWholeFile(file, content, error);
 }
 

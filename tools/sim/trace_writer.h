@@ -1,9 +1,10 @@
 #pragma once
 // trace.jsonl: one JSON object per line, {"t": ms, "ev": kind, ...fields}. Written kinds: read, write,
 // report, closeReport, message, picture, lookupText, status, launch, setWindowPos, postMessage, keys,
-// changePicture, snapshot, and of our own tick (a timer tick), press (a mouse release on a key) and
-// hostError (a failure that escaped the control to the container). Everything else the world records
-// (text widths, window bookkeeping, the scenario's own markers) stays out.
+// changePicture, snapshot, and of our own tick (a timer tick), press (a mouse release on a key),
+// hostError (a failure that escaped the control to the container) and idle (a run of idle ticks folded,
+// trace_folding.h). Everything else the world records (text widths, window bookkeeping, the scenario's
+// own markers) stays out.
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 
 #include "backends/sim/trace.h"
 #include "tools/sim/temp_file.h"
+#include "tools/sim/trace_folding.h"
 
 namespace ovrelt::simtool {
 
@@ -46,8 +48,9 @@ extern template nlohmann::ordered_json CleanJson(const nlohmann::ordered_json&, 
 // Moves a complete temporary file into place; on failure says why and removes the temporary file.
 bool Replace(const std::filesystem::path& temp, const std::filesystem::path& file, std::string* error);
 
-// trace.jsonl written line by line as the events come, to a temporary file of its own (TempFile), which
-// replaces FILE at Commit; a writer that is not committed (a failed run) leaves nothing behind.
+// trace.jsonl written line by line as the events come, idle ticks folded, to a temporary file of its own
+// (TempFile), which replaces FILE at Commit; a writer that is not committed (a failed run) leaves nothing
+// behind.
 class TraceFileWriter {
  public:
   TraceFileWriter() = default;
@@ -58,16 +61,23 @@ class TraceFileWriter {
   // False with a reason when the file cannot be made.
   bool Open(const std::filesystem::path& file, TraceWriteOptions options, std::string* error);
   void Write(const sim::TraceEvent& event);
+  // Gets every event as the trace holds it, folded, and those never written, in order (the storyboard).
+  void SetFoldedListener(TraceFolder::Sink listener) { onFolded_ = std::move(listener); }
   bool Commit(std::string* error);
 
  private:
+  void WriteFolded(const sim::TraceEvent& event);
+
   std::filesystem::path file_;
   TraceWriteOptions options_;
   TempFile temp_;
+  TraceFolder folder_{[this](const sim::TraceEvent& e) { WriteFolded(e); }};
+  TraceFolder::Sink onFolded_;
   std::string line_;  // reused: a line costs no allocation once it has grown
 };
 
-// Writes through a temporary file that replaces the old one only when complete. False with a reason.
+// Writes through a temporary file that replaces the old one only when complete, idle ticks folded. False
+// with a reason.
 bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::TraceEvent>& events,
                     const TraceWriteOptions& options, std::string* error);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """compare_traces.py SIM_TRACE WINHOST_TRACE: the simulator's and winhost's traces of one scenario agree
 event for event, in order and not by time, on what the control did to its host and its operator.
+Each idle line (a run of idle ticks folded) is read as the ticks it stands for, with their reads.
 
 Compared, with their fields: read (name, value or error number), write (name, value), report (number,
 description, source, text, first), closeReport, status (code), message (text), changePicture (name),
@@ -50,9 +51,35 @@ NOT_VISIBLE = {
 }
 
 
+def unfold(lines):
+    """The trace as it was before its idle ticks were folded: each idle line is again its ticks, each with
+    the reads of the tick before it (the read lines at a tick's time that directly follow its tick line)."""
+    out, reads, tick_time, in_tick, have_tick = [], [], None, False, False
+    for n, e in enumerate(lines, 1):
+        ev = e.get("ev")
+        if ev == "idle":
+            first, last, ticks = e.get("t"), e.get("last"), e.get("ticks")
+            if not have_tick or not isinstance(ticks, int) or ticks < 1 or last < first:
+                raise SystemExit("line %d: an idle line without a tick before it, or malformed" % n)
+            for k in range(ticks):
+                t = first if ticks == 1 else first + (last - first) * k // (ticks - 1)
+                out.append({"t": t, "ev": "tick"})
+                out.extend(dict(r, t=t) for r in reads)
+            in_tick = False
+            continue
+        if ev == "tick":
+            have_tick, in_tick, tick_time, reads = True, True, e.get("t"), []
+        elif in_tick and ev == "read" and e.get("t") == tick_time:
+            reads.append(e)
+        else:
+            in_tick = False
+        out.append(e)
+    return out
+
+
 def load(path):
     with open(path, encoding="utf-8") as f:
-        return [json.loads(line) for line in f if line.strip()]
+        return unfold([json.loads(line) for line in f if line.strip()])
 
 
 def norm(value):
