@@ -54,11 +54,19 @@ Variant LineVariables::Read(const std::string& name) {
     auto it = values_.find(name);
     if (it == values_.end()) throw RuntimeError(-2147220991, "Unknown variable '" + name + "'", "VariableServer");
     if (trace_.recording()) {
-      // Built field by field: the initializer list costs several times as much, six times a tick.
-      nlohmann::json fields(nlohmann::json::value_t::object);
+      // Six times a tick: the fields of an earlier read are filled again where they have that shape (the
+      // name's text keeps its buffer), and built field by field otherwise, never from an initializer list.
+      nlohmann::json fields = trace_.SpareFields();
       auto& object = fields.get_ref<nlohmann::json::object_t&>();
-      object.emplace_hint(object.end(), "name", name);
-      object.emplace_hint(object.end(), "value", ToJson(it->second));
+      auto n = object.find("name");
+      if (object.size() == 2 && n != object.end() && n->second.is_string() && object.count("value")) {
+        n->second.get_ref<std::string&>() = name;
+        object.find("value")->second = ToJson(it->second);
+      } else {
+        object.clear();
+        object.emplace_hint(object.end(), "name", name);
+        object.emplace_hint(object.end(), "value", ToJson(it->second));
+      }
       trace_.Add("read", std::move(fields));
     }
     return it->second;

@@ -2,6 +2,12 @@
 #include "backends/sim/trace.h"
 
 namespace ovrelt::sim {
+namespace {
+
+// Enough for the events dropped at once from a small window.
+constexpr std::size_t kSpareFields = 64;
+
+}  // namespace
 
 void Trace::Add(std::string ev, nlohmann::json fields) {
   if (!recording_) return;
@@ -9,11 +15,20 @@ void Trace::Add(std::string ev, nlohmann::json fields) {
   // Trimmed in halves, so that a window costs no more than a copy of it now and then.
   if (window_ && events_.size() >= 2 * window_) {
     const std::size_t drop = events_.size() - window_;
+    for (std::size_t i = 0; i < drop && spare_.size() < kSpareFields; ++i)
+      if (events_[i].fields.is_object()) spare_.push_back(std::move(events_[i].fields));
     events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(drop));
     dropped_ += drop;
   }
   events_.push_back(TraceEvent{now_(), std::move(ev), std::move(fields)});
   if (listener_) listener_(events_.back());
+}
+
+nlohmann::json Trace::SpareFields() {
+  if (spare_.empty()) return nlohmann::json::object();
+  nlohmann::json fields = std::move(spare_.back());
+  spare_.pop_back();
+  return fields;
 }
 
 void Trace::AddOrMerge(const std::string& ev) {

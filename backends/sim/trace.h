@@ -48,6 +48,9 @@ class Trace {
   void Settle();
   // Keeps at least the newest `events` and at most twice as many; 0 keeps everything.
   void SetWindow(std::size_t events) { window_ = events; }
+  // The fields of an event no longer kept, to be filled again (whatever they held), or an empty object: a
+  // long run's reads then cost no allocation.
+  nlohmann::json SpareFields();
 
  private:
   std::function<std::int64_t()> now_;
@@ -55,6 +58,7 @@ class Trace {
   std::size_t dropped_ = 0;
   std::size_t handed_ = 0;  // events given to the sink
   std::size_t window_ = 0;
+  std::vector<nlohmann::json> spare_;  // fields of dropped events
   std::function<void(const TraceEvent&)> listener_;
   std::function<void(const TraceEvent&)> sink_;
   bool recording_ = true;

@@ -145,7 +145,8 @@ TEST(LongRun, AStoryboardSectionListsItsNewestEventsAndCountsTheEarlierOnes) {
   ASSERT_NE(before, std::string::npos);
   const std::string counted = html.substr(html.rfind("<li", before), before - html.rfind("<li", before));
   EXPECT_NE(counted.find(" scenario"), std::string::npos) << counted;
-  EXPECT_NE(html.find(" tick</li>"), std::string::npos) << "ticks are counted, not listed";
+  EXPECT_NE(html.find(" tick, "), std::string::npos) << "ticks are counted, not listed";
+  EXPECT_NE(html.find(" idle ticks in "), std::string::npos) << "idle ticks are counted as the trace folds them";
   for (const auto& entry : std::filesystem::directory_iterator(line.out()))
     EXPECT_NE(entry.path().extension(), ".partial") << entry.path();
 }

@@ -9,6 +9,7 @@
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
 #include "tools/sim/runner.h"
+#include "tools/sim/trace_folding.h"
 #include "tools/sim/trace_writer.h"
 
 namespace ovrelt::simtool {
@@ -82,7 +83,8 @@ TEST(Run, ATypicalStepIsShownAcknowledgedByOkAndRecorded) {
   const auto trace = line.Trace();
   const std::set<std::string> kinds = {"read",          "write",    "report", "closeReport",  "message",     "picture",
                                        "lookupText",    "status",   "launch", "setWindowPos", "postMessage", "keys",
-                                       "changePicture", "snapshot", "tick",   "press",        "hostError"};
+                                       "changePicture", "snapshot", "tick",   "press",        "hostError",
+                                       "idle"};
   for (const auto& l : trace) {
     ASSERT_TRUE(l.contains("t") && l["t"].is_number_integer()) << l;
     EXPECT_TRUE(kinds.count(l["ev"].get<std::string>())) << l;
@@ -134,7 +136,9 @@ TEST(Run, ATypicalStepIsShownAcknowledgedByOkAndRecorded) {
   EXPECT_LT(html.find("SchrittOkKey"), html.find("02-acknowledged.png")) << "the press belongs to the second snapshot";
   EXPECT_GT(html.find("SchrittOkKey"), html.find("01-typical-event.png"));
 
-  std::size_t ticks = Line::Of(trace, "tick").size();
+  std::vector<json> unfolded;
+  ASSERT_TRUE(UnfoldTraceLines(trace, unfolded, nullptr));
+  std::size_t ticks = Line::Of(unfolded, "tick").size();
   EXPECT_EQ(line.stdoutText.str(), line.out().string() + ": 3.700 s virtual time, " + std::to_string(ticks) +
                                        " ticks, 0 reports, 0 messages\n");
 }

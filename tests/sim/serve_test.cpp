@@ -82,7 +82,7 @@ struct Served {
     hooks.keepTrace = true;
     RunResult r = RunScenario(LoadScenario(saved), dir / "replay", hooks);
     std::vector<json> lines;
-    for (const auto& e : r.events) {
+    for (const auto& e : FoldTrace(r.events)) {
       auto line = TraceLine(e, r.output);
       if (!line.is_null()) lines.push_back(json::parse(line.dump()));
     }

@@ -19,8 +19,11 @@ namespace {
 // key that short protects nothing anyway.
 constexpr std::size_t kShortestHiddenSecret = 4;
 
-// Events a run keeps in memory (at least; at most twice as many): the trace goes out as it is made.
-constexpr std::size_t kTraceWindow = 1024;
+// Events a run keeps in memory (at least; at most twice as many): the trace goes out as it is made, and a
+// window this small stays in the cache, where a large one costs a long run a third of its time.
+constexpr std::size_t kTraceWindow = 16;
+// The host's reports and the message boxes shown, kept likewise.
+constexpr std::size_t kKeptRecords = 1024;
 
 nlohmann::json VariantsJson(const std::vector<std::pair<std::string, Variant>>& values) {
   nlohmann::json out = nlohmann::json::object();
@@ -320,8 +323,8 @@ class Run {
     w.trace.SetSink([this](const sim::TraceEvent& e) { Settled(e); });
     if (!hooks_.keepTrace) {
       w.trace.SetWindow(kTraceWindow);
-      w.host.KeepOnlyNewest(kTraceWindow);
-      w.messageBoxes.KeepOnlyNewest(kTraceWindow);
+      w.host.KeepOnlyNewest(kKeptRecords);
+      w.messageBoxes.KeepOnlyNewest(kKeptRecords);
     }
     if (hooks_.progress)
       w.trace.SetListener([this](const sim::TraceEvent& e) { hooks_.progress(e.t, scenario_.until); });

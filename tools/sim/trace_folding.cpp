@@ -58,9 +58,10 @@ void TraceFolder::Add(const sim::TraceEvent& e) {
     StartTick(e);
     return;
   }
-  const bool tickRead = e.ev == "read" && Plain(e);
+  const bool read = e.ev == "read";
   if (state_ == State::kHolding) {
-    if (tickRead && e.t == heldTick_ && matched_ < previous_.reads.size() &&
+    // The tick's reads are plain (below): one with the same fields is too.
+    if (read && e.t == heldTick_ && matched_ < previous_.reads.size() &&
         Same(e.fields, previous_.reads[matched_].fields)) {
       ++matched_;
       return;
@@ -68,7 +69,7 @@ void TraceFolder::Add(const sim::TraceEvent& e) {
     Break();
   }
   if (state_ == State::kPassing && collecting_) {
-    if (tickRead && e.t == next_.t)
+    if (read && e.t == next_.t && Plain(e))
       next_.reads.push_back(e);
     else
       collecting_ = false;
