@@ -7,14 +7,23 @@ namespace ovrelt::sim {
 
 SimClock::TaskId SimClock::ScheduleAt(std::int64_t at, std::function<void()> task) {
   TaskId id = nextId_++;
-  tasks_.emplace(std::make_pair(std::max(at, now_), id), std::move(task));
+  const auto key = std::make_pair(std::max(at, now_), id);
+  if (spare_) {
+    spare_.key() = key;
+    spare_.mapped() = std::move(task);
+    tasks_.insert(std::move(spare_));
+  } else {
+    tasks_.emplace(key, std::move(task));
+  }
   return id;
 }
 
 void SimClock::Cancel(TaskId id) {
   for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
     if (it->first.second == id) {
-      tasks_.erase(it);
+      // The control disables its timer and enables it again on every tick: the node serves the next one.
+      spare_ = tasks_.extract(it);
+      spare_.mapped() = nullptr;
       return;
     }
   }
@@ -24,8 +33,7 @@ std::int64_t SimClock::NextDue() const { return tasks_.begin()->first.first; }
 
 bool SimClock::RunOneDue() {
   if (tasks_.empty() || tasks_.begin()->first.first > now_) return false;
-  auto node = tasks_.extract(tasks_.begin());
-  node.mapped()();
+  Run(tasks_.extract(tasks_.begin()));
   return true;
 }
 
@@ -38,9 +46,15 @@ void SimClock::DoEvents() {
       return t.first.first <= now_ && static_cast<std::int64_t>(t.first.second) < limitId;
     });
     if (it == tasks_.end() || it->first.first > now_) break;
-    auto node = tasks_.extract(it);
-    node.mapped()();
+    Run(tasks_.extract(it));
   }
+}
+
+void SimClock::Run(Tasks::node_type node) {
+  node.mapped()();
+  // The timer schedules its next tick as each one runs: the node it came in carries the one after.
+  node.mapped() = nullptr;
+  spare_ = std::move(node);
 }
 
 void SimClock::Sleep(Long milliseconds) {

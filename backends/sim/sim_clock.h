@@ -35,11 +35,14 @@ class SimClock : public MessagePump {
   std::uint64_t DoEventsCalls() const { return doEventsCalls_; }
 
  private:
+  using Tasks = std::map<std::pair<std::int64_t, TaskId>, std::function<void()>>;
   bool RunOneDue();
+  void Run(Tasks::node_type node);
 
   std::int64_t now_ = 0;
   TaskId nextId_ = 1;
-  std::map<std::pair<std::int64_t, TaskId>, std::function<void()>> tasks_;
+  Tasks tasks_;
+  Tasks::node_type spare_;  // of a task that has run, for the next one: a tick then allocates nothing
   std::uint64_t doEventsCalls_ = 0;
 };
 

@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
                   "on every machine")
       ->check(CLI::IsMember({"font", "fixed"}));
   run->footer(
-      "Writes DIR/trace.jsonl (one JSON event per line), DIR/<nn>-<name>.png for each snapshot and\n"
+      "Writes DIR/trace.jsonl (one JSON event per line, each run of idle ticks folded into one idle\n"
+      "line), DIR/<nn>-<name>.png for each snapshot and\n"
       "DIR/index.html, a storyboard of the snapshots with the events between them, and ends with a\n"
       "one-line summary. Exit 0 when all was written, 1 when some output could not be, 2 for bad\n"
       "arguments or a bad scenario (then nothing is written).");
