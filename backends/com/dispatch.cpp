@@ -1,6 +1,7 @@
 // Implements _Schrittleiste, IDispatch (driven by the type library), ISupportErrorInfo and IProvideClassInfo2.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include "backends/com/control_object.h"
@@ -15,18 +16,38 @@ struct MemberShape {
   UINT arguments;
   bool propertyPut;
   VARTYPE type;  // of the by-reference parameter
+  // A method without arguments: the type library would only find it and call it, so it is called here.
+  HRESULT (STDMETHODCALLTYPE DispatchPart::*direct)() = nullptr;
 };
 
 // The interface's members with the number of arguments each takes.
-constexpr std::array<MemberShape, 7> kMembers{{
-    {0x68030003, 1, true, VT_BOOL},      // start
-    {0x68030002, 1, true, VT_I2},        // AktuelleMaschine
-    {0x68030001, 1, true, VT_I4},        // BackColor
-    {0x68030000, 1, true, VT_BOOL},      // HandOkErlaubt
-    {0x60030007, 0, false, VT_EMPTY},    // WerteLesen
-    {0x6003000B, 1, false, VT_BSTR},     // SchrittTextAnzeigen
-    {0x6803000C, 1, true, VT_BOOL},      // KopfzeileGedrueckt
+const std::array<MemberShape, 7> kMembers{{
+    {0x68030003, 1, true, VT_BOOL},                                // start
+    {0x68030002, 1, true, VT_I2},                                  // AktuelleMaschine
+    {0x68030001, 1, true, VT_I4},                                  // BackColor
+    {0x68030000, 1, true, VT_BOOL},                                // HandOkErlaubt
+    {0x60030007, 0, false, VT_EMPTY, &DispatchPart::WerteLesen},  // WerteLesen
+    {0x6003000B, 1, false, VT_BSTR},                               // SchrittTextAnzeigen
+    {0x6803000C, 1, true, VT_BOOL},                                // KopfzeileGedrueckt
 }};
+
+// The interface's type information, asked for on every late-bound call: looked up once and kept, as the
+// library itself is. With a reference for the caller; null when the library cannot be loaded.
+ITypeInfo* DispatchInfo() {
+  static std::atomic<ITypeInfo*> kept{nullptr};
+  ITypeInfo* info = kept.load();
+  if (!info) {
+    info = Server::TypeInfoOf(IID__Schrittleiste);
+    if (!info) return nullptr;
+    ITypeInfo* none = nullptr;
+    if (!kept.compare_exchange_strong(none, info)) {
+      info->Release();
+      info = none;
+    }
+  }
+  info->AddRef();
+  return info;
+}
 
 const MemberShape* ShapeOf(DISPID id) {
   auto it = std::find_if(kMembers.begin(), kMembers.end(), [id](const MemberShape& m) { return m.id == id; });
@@ -125,7 +146,7 @@ HRESULT STDMETHODCALLTYPE DispatchPart::GetIDsOfNames(REFIID riid, LPOLESTR* nam
   return Guarded([&]() -> HRESULT {
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     if (!names || !ids || count == 0) return E_INVALIDARG;
-    ITypeInfo* info = Server::TypeInfoOf(IID__Schrittleiste);
+    ITypeInfo* info = DispatchInfo();
     if (!info) return TYPE_E_CANTLOADLIBRARY;
     HRESULT hr = DispGetIDsOfNames(info, names, count, ids);
     info->Release();
@@ -172,12 +193,23 @@ HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WOR
     DISPPARAMS call = *params;
     call.rgvarg = args.empty() ? nullptr : args.data();
 
-    ITypeInfo* info = Server::TypeInfoOf(IID__Schrittleiste);
-    if (!info) return TYPE_E_CANTLOADLIBRARY;
     self.pendingError.reset();
     if (exception) *exception = EXCEPINFO{};
-    HRESULT hr = DispInvoke(static_cast<_Schrittleiste*>(this), info, id, flags, &call, result, exception, argErr);
-    info->Release();
+    HRESULT hr;
+    if (shape->direct) {
+      if (result) VariantInit(result);
+      hr = (this->*shape->direct)();
+      // As the dispatcher reports a failed member: as an exception with its code.
+      if (FAILED(hr) && !self.pendingError) {
+        if (exception) exception->scode = hr;
+        hr = DISP_E_EXCEPTION;
+      }
+    } else {
+      ITypeInfo* info = DispatchInfo();
+      if (!info) return TYPE_E_CANTLOADLIBRARY;
+      hr = DispInvoke(static_cast<_Schrittleiste*>(this), info, id, flags, &call, result, exception, argErr);
+      info->Release();
+    }
     if (self.pendingError) {
       if (exception) {
         SysFreeString(exception->bstrSource);

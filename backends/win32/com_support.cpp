@@ -39,6 +39,17 @@ Bstr::Bstr(const wchar_t* wide) {
 }
 
 Variant FromVariant(const VARIANT& in) {
+  // The values a variable server gives on every tick are read as they are, without a copy to clear.
+  switch (V_VT(&in)) {
+    case VT_I2:
+      return static_cast<Integer>(V_I2(&in));
+    case VT_I4:
+      return static_cast<Long>(V_I4(&in));
+    case VT_BOOL:
+      return V_BOOL(&in) != VARIANT_FALSE;
+    default:
+      break;
+  }
   VARIANT v;
   VariantInit(&v);
   // By-reference values are read through their reference.

@@ -39,7 +39,10 @@ class Bstr {
 class VariantValue {
  public:
   VariantValue() { VariantInit(&v_); }
-  ~VariantValue() { VariantClear(&v_); }
+  // A number holds nothing to free: the call into the system is spared six times a tick.
+  ~VariantValue() {
+    if (V_VT(&v_) != VT_I2 && V_VT(&v_) != VT_I4 && V_VT(&v_) != VT_BOOL && V_VT(&v_) != VT_EMPTY) VariantClear(&v_);
+  }
   VariantValue(const VariantValue&) = delete;
   VariantValue& operator=(const VariantValue&) = delete;
   VARIANT* get() { return &v_; }
