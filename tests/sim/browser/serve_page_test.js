@@ -50,7 +50,30 @@ async function oneSecond(page) {
                              from + 1);
 }
 
-// Saves the session from the page, plays the saved scenario with `run` and gives both traces up to its end.
+// The trace with each idle line again the ticks it stands for, each with the reads of the tick before:
+// a run of idle ticks can reach past the end of a recording.
+function unfold(lines) {
+  const out = [];
+  let reads = [], tickTime = null, inTick = false;
+  for (const l of lines) {
+    if (l.ev === 'idle') {
+      for (let k = 0; k < l.ticks; ++k) {
+        const t = l.ticks === 1 ? l.t : l.t + Math.floor((l.last - l.t) * k / (l.ticks - 1));
+        out.push({t, ev: 'tick'}, ...reads.map((r) => Object.assign({}, r, {t})));
+      }
+      inTick = false;
+      continue;
+    }
+    if (l.ev === 'tick') { inTick = true; tickTime = l.t; reads = []; }
+    else if (inTick && l.ev === 'read' && l.t === tickTime) reads.push(l);
+    else inTick = false;
+    out.push(l);
+  }
+  return out;
+}
+
+// Saves the session from the page, plays the saved scenario with `run` and gives both traces up to its end,
+// unfolded.
 async function saveAndReplay(page, sim, out, work, name) {
   await page.$eval('#saveName', (e, name) => { e.value = name; }, name);
   await page.$eval('#saved', (e) => { e.textContent = ''; });
@@ -58,12 +81,12 @@ async function saveAndReplay(page, sim, out, work, name) {
   await page.waitForFunction(() => document.getElementById('saved').textContent.startsWith('saved '), kWait);
   const saved = path.join(out, name);
   const until = JSON.parse(fs.readFileSync(saved, 'utf8')).until;
-  const whole = (await api(page, 'GET', '/api/trace')).lines;
+  const whole = unfold((await api(page, 'GET', '/api/trace')).lines);
   const replayDir = path.join(work, 'replay-' + name);
   const replay = spawnSync(sim, ['run', saved, '--out', replayDir], {encoding: 'utf8'});
   assert.equal(replay.status, 0, replay.stderr);
-  const replayed = fs.readFileSync(path.join(replayDir, 'trace.jsonl'), 'utf8').trim().split('\n')
-                       .map((l) => JSON.parse(l));
+  const replayed = unfold(fs.readFileSync(path.join(replayDir, 'trace.jsonl'), 'utf8').trim().split('\n')
+                              .map((l) => JSON.parse(l)));
   return {whole, live: whole.filter((l) => l.t <= until), replayed};
 }
 
