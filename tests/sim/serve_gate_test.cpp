@@ -80,8 +80,12 @@ int StatusOf(const std::string& response) {
 
 // A session on the example line behind the real server; its gate on a virtual clock.
 struct Served {
-  explicit Served(GateLimits limits = {}) {
+  // `changeEveryMs`: the line changes a value that often for three hours, so that the trace has lines
+  // beyond its idle ticks.
+  explicit Served(GateLimits limits = {}, std::int64_t changeEveryMs = 0) {
     nlohmann::ordered_json start = DefaultStartScenario((kSource / "examples" / "line").string());
+    for (std::int64_t at = changeEveryMs, n = 0; changeEveryMs > 0 && at < 3 * kLongestAdvanceMs; at += changeEveryMs)
+      start["events"].push_back({{"at", at}, {"variables", {{"Ch1.T_zyk_linie<.mw_handein2>", ++n % 2}}}});
     scenario = ParseScenario(start.dump(), "start", "/");
     session = std::make_unique<ServeSession>(scenario, start, dir / "out", RunHooks{});
     server = std::make_unique<ServeServer>(*session, token, limits, [this] { return clock.Now(); });
@@ -368,7 +372,7 @@ TEST(ServeHostile, KeepAliveAndPipelinedRequestsAreAnsweredInOrder) {
 }
 
 TEST(ServeHostile, ThePagesTraceIsAWindowOfTheNewestLinesAndOneRequestPlaysAtMostAnHour) {
-  Served s;
+  Served s({}, 2000);
   auto tooLong = s.Post("/api/advance", json{{"ms", 24 * 3600 * 1000}}.dump());
   ASSERT_TRUE(tooLong);
   EXPECT_EQ(tooLong->status, 400);
@@ -385,8 +389,9 @@ TEST(ServeHostile, ThePagesTraceIsAWindowOfTheNewestLinesAndOneRequestPlaysAtMos
   EXPECT_GT(t["omitted"].get<std::size_t>(), 10 * kServeTraceLines) << "three hours hold far more lines";
   EXPECT_EQ(t["from"], t["omitted"]);
   EXPECT_EQ(t["next"].get<std::size_t>(), t["omitted"].get<std::size_t>() + kServeTraceLines);
-  // The newest line is the last one played.
-  EXPECT_GE(t["lines"].back()["t"].get<std::int64_t>(), 3 * kLongestAdvanceMs - 1000);
+  // The newest line is the last one played (a run of idle ticks up to its last).
+  const json& newest = t["lines"].back();
+  EXPECT_GE(newest.value(newest["ev"] == "idle" ? "last" : "t", std::int64_t{0}), 3 * kLongestAdvanceMs - 1000);
 }
 
 }  // namespace
