@@ -199,9 +199,18 @@ HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WOR
     if (shape->direct) {
       if (result) VariantInit(result);
       hr = (this->*shape->direct)();
-      // As the dispatcher reports a failed member: as an exception with its code.
+      // As the dispatcher reports a failed member: an exception with its code and the error information
+      // the member left.
       if (FAILED(hr) && !self.pendingError) {
-        if (exception) exception->scode = hr;
+        if (exception) {
+          exception->scode = hr;
+          IErrorInfo* left = nullptr;
+          if (GetErrorInfo(0, &left) == S_OK && left) {
+            left->GetSource(&exception->bstrSource);
+            left->GetDescription(&exception->bstrDescription);
+            left->Release();
+          }
+        }
         hr = DISP_E_EXCEPTION;
       }
     } else {
