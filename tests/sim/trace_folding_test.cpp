@@ -105,10 +105,14 @@ TEST(TraceFolding, OnlyTicksThatReadWhatTheTickBeforeReadAreFoldedAndEveryOtherL
       {"events never written do not split a run",
        Story().Ticks(500, 1000, 2003).Event(1200, "scenario", {{"index", 3}}).Ticks(1500, 2000, 2003),
        {"tick@500", "read@500=2003", "read@500=0", "idle@1000-2000*3"}},
-      {"0 and -0 are different reads", Story().Tick(500, 0.0).Tick(1000, -0.0).Tick(1500, -0.0),
+      {"0 and -0 are different reads",
+       Story().Tick(500, 0.0).Tick(1000, -0.0).Tick(1500, -0.0),
        {"tick@500", "read@500=0.0", "read@500=0", "tick@1000", "read@1000=-0.0", "read@1000=0", "idle@1500-1500*1"}},
       {"a tick that reads less than the one before is no idle tick",
-       Story().Ticks(500, 1000, 2003).Event(1500, "tick").Event(1500, "read", {{"name", kStep}, {"value", 2003}})
+       Story()
+           .Ticks(500, 1000, 2003)
+           .Event(1500, "tick")
+           .Event(1500, "read", {{"name", kStep}, {"value", 2003}})
            .Ticks(2000, 2000, 2003),
        {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1000*1", "tick@1500", "read@1500=2003", "tick@2000",
         "read@2000=2003", "read@2000=0"}},

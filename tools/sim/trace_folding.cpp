@@ -119,9 +119,7 @@ void TraceFolder::Break() {
 
 void TraceFolder::EndRun() {
   if (runTicks_ == 0) return;
-  Emit(sim::TraceEvent{runFirst_,
-                       kIdleKind,
-                       {{"last", runLast_}, {"ticks", static_cast<std::uint64_t>(runTicks_)}}});
+  Emit(sim::TraceEvent{runFirst_, kIdleKind, {{"last", runLast_}, {"ticks", static_cast<std::uint64_t>(runTicks_)}}});
   runTicks_ = 0;
 }
 
@@ -151,8 +149,7 @@ std::vector<sim::TraceEvent> FoldTrace(const std::vector<sim::TraceEvent>& event
   return out;
 }
 
-bool UnfoldTraceLines(const std::vector<nlohmann::json>& lines, std::vector<nlohmann::json>& out,
-                      std::string* error) {
+bool UnfoldTraceLines(const std::vector<nlohmann::json>& lines, std::vector<nlohmann::json>& out, std::string* error) {
   std::vector<nlohmann::json> reads;  // of the last tick
   bool haveTick = false, inTick = false;
   std::int64_t tickTime = 0;

@@ -61,7 +61,6 @@ std::vector<sim::TraceEvent> FoldTrace(const std::vector<sim::TraceEvent>& event
 // The lines of trace.jsonl as they were before folding, each idle line again its ticks with their reads;
 // the ticks between the first and the last get evenly spaced times. False with a reason when an idle line
 // has no tick before it or is malformed.
-bool UnfoldTraceLines(const std::vector<nlohmann::json>& lines, std::vector<nlohmann::json>& out,
-                      std::string* error);
+bool UnfoldTraceLines(const std::vector<nlohmann::json>& lines, std::vector<nlohmann::json>& out, std::string* error);
 
 }  // namespace ovrelt::simtool
