@@ -202,7 +202,8 @@ namespace {
 // The panel drawn on a new surface; the caller destroys it.
 cairo_surface_t* DrawPanel(sim::SimPanelFactory& panel, float tpp) {
   PanelSize size = PanelPixelSize(panel, tpp);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.width), std::max(1, size.height));
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.width), std::max(1, size.height));
   cairo_t* cr = cairo_create(surface);
   Canvas(cr, tpp).Draw(panel::PaintPanel(panel.parts(), panel.surface(), tpp, size.width, size.height));
   cairo_destroy(cr);

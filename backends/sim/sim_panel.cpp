@@ -84,7 +84,8 @@ TextLine& SimPanelFactory::CreateTextLine(const std::string& name, Integer index
 }
 
 ImageControl& SimPanelFactory::CreateImage(const std::string& name, Integer index, Control* container) {
-  return Keep(IndexedName(name, index), std::make_unique<SimImage>(IndexedName(name, index), container, context_.twipsPerPixel));
+  return Keep(IndexedName(name, index),
+              std::make_unique<SimImage>(IndexedName(name, index), container, context_.twipsPerPixel));
 }
 
 KeyButton& SimPanelFactory::CreateKeyButton(const std::string& name, const KeyPersisted& persisted) {
@@ -124,7 +125,9 @@ T& Find(const panel::PanelParts& parts, const std::string& key) {
 }  // namespace
 
 SimPictureBox& SimPanelFactory::pictureBox(const std::string& name) { return Find<SimPictureBox>(parts_, name); }
-SimTextLine& SimPanelFactory::textLine(int index) { return Find<SimTextLine>(parts_, IndexedName("SchrittText", index)); }
+SimTextLine& SimPanelFactory::textLine(int index) {
+  return Find<SimTextLine>(parts_, IndexedName("SchrittText", index));
+}
 SimImage& SimPanelFactory::image(const std::string& name) { return Find<SimImage>(parts_, name); }
 SimKeyButton& SimPanelFactory::key(const std::string& name) { return Find<SimKeyButton>(parts_, name); }
 SimLine& SimPanelFactory::line(const std::string& name) { return Find<SimLine>(parts_, name); }
