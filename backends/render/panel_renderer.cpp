@@ -94,6 +94,8 @@ class Canvas {
 
   void Do(const panel::Bevel& b) {
     const double x = b.rect.x, y = b.rect.y, w = b.rect.w, h = b.rect.h, s = b.size;
+    // Whole pixels on the corners' diagonals too, as a system's polygon fill sets them.
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
     SetColour(cr_, b.light);
     cairo_move_to(cr_, x, y + h);
     cairo_line_to(cr_, x, y);
