@@ -13,9 +13,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
   return Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-TextFont FontOf(const FontModel& font) {
-  return TextFont{font.name, font.size, font.bold, font.weight, font.charset};
-}
+TextFont FontOf(const FontModel& font) { return TextFont{font.name, font.size, font.bold, font.weight, font.charset}; }
 
 TextAlign AlignmentOf(Integer alignment) {
   if (alignment == 1 || alignment == 4) return TextAlign::Right;

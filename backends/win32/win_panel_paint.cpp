@@ -161,8 +161,8 @@ void DrawDisplayList(HDC dc, const RECT& bounds, const panel::DisplayList& list,
 
 void PaintPanel(HDC dc, const RECT& bounds, PanelSite& site, const panel::PanelParts& parts,
                 const panel::SurfaceModel& surface) {
-  const panel::DisplayList list = panel::PaintPanel(parts, surface, site.TwipsPerPixel(),
-                                                    bounds.right - bounds.left, bounds.bottom - bounds.top);
+  const panel::DisplayList list =
+      panel::PaintPanel(parts, surface, site.TwipsPerPixel(), bounds.right - bounds.left, bounds.bottom - bounds.top);
   DrawDisplayList(dc, bounds, list, site.Fonts(), site.FontDpi());
 }
 

@@ -82,10 +82,12 @@ TEST(GdiCanvas, FillsFramesLinesAndDitherCoverThePixelsTheListNames) {
     int x, y;
     Long colour;
   } probes[] = {
-      {"frame top left", 2, 2, kRed},       {"frame bottom right", 11, 9, kRed}, {"inside the frame", 5, 5, kWhite},
-      {"right of the frame", 12, 5, kWhite}, {"line start", 20, 2, kBlue},      {"line end left out", 20, 12, kWhite},
-      {"clipped fill", 28, 5, kGreen},       {"fill beyond its clip", 29, 5, kWhite},
-      {"dither x + y odd", 3, 20, kBlue},    {"dither x + y even", 2, 20, kWhite}, {"dither next row", 2, 21, kBlue},
+      {"frame top left", 2, 2, kRed},     {"frame bottom right", 11, 9, kRed},
+      {"inside the frame", 5, 5, kWhite}, {"right of the frame", 12, 5, kWhite},
+      {"line start", 20, 2, kBlue},       {"line end left out", 20, 12, kWhite},
+      {"clipped fill", 28, 5, kGreen},    {"fill beyond its clip", 29, 5, kWhite},
+      {"dither x + y odd", 3, 20, kBlue}, {"dither x + y even", 2, 20, kWhite},
+      {"dither next row", 2, 21, kBlue},
   };
   for (const Probe& p : probes) EXPECT_EQ(bitmap.At(p.x, p.y), p.colour) << p.what;
 }
