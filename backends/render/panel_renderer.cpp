@@ -1,4 +1,5 @@
-// Implements no port: the panel drawn with cairo and pango, GIF pictures for the simulated world.
+// Implements no port: the panel's display list executed with cairo and pango, GIF pictures for the
+// simulated world.
 #include "backends/render/panel_renderer.h"
 
 #include <cairo.h>
@@ -16,7 +17,9 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+#include <variant>
 
+#include "backends/panel/panel_painter.h"
 #include "backends/render/gif_image.h"
 
 namespace ovrelt::render {
@@ -36,17 +39,6 @@ void SetColour(cairo_t* cr, Long c) {
   cairo_set_source_rgb(cr, rgb.r, rgb.g, rgb.b);
 }
 
-// A font class "LSU<n>" is the panel font at n points; anything else keeps the line's own size.
-double PointsOf(const sim::SimTextLine& line) {
-  if (line.fontClass.rfind("LSU", 0) == 0) {
-    try {
-      return std::stod(line.fontClass.substr(3));
-    } catch (const std::exception&) {
-    }
-  }
-  return line.font.size;
-}
-
 PangoFontDescription* PanelFont(double points, float twipsPerPixel, bool bold) {
   PangoFontDescription* desc = pango_font_description_from_string(kPanelFontFamilies);
   pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -55,116 +47,137 @@ PangoFontDescription* PanelFont(double points, float twipsPerPixel, bool bold) {
   return desc;
 }
 
-// A text line's text laid out as the painter draws it, and where it starts inside the line.
-struct LineLayout {
-  LineLayout(cairo_t* cr, const sim::SimTextLine& line, float tpp) : layout(pango_cairo_create_layout(cr)) {
-    PangoFontDescription* desc = PanelFont(PointsOf(line), tpp, line.font.bold == True);
+// A text run laid out in the panel font, and where it starts.
+struct RunLayout {
+  RunLayout(cairo_t* cr, const panel::Text& run, float tpp) : layout(pango_cairo_create_layout(cr)) {
+    PangoFontDescription* desc = PanelFont(run.font.points, tpp, run.font.bold == True);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
-    pango_layout_set_text(layout, line.text.c_str(), -1);
+    pango_layout_set_text(layout, run.text.c_str(), -1);
     pango_layout_get_pixel_size(layout, &width, &height);
-    const double w = std::round(line.width / tpp);
-    // Alignments 1 and 4 are right, 2 and 5 centred, the others left (3 to 5 are the mirrored ones).
-    const int a = line.alignment;
-    offset = kTextMargin;
-    if (a == 1 || a == 4) offset = w - width - kTextMargin;
-    if (a == 2 || a == 5) offset = (w - width) / 2;
+    origin = panel::TextOrigin(run, width, height);
   }
-  ~LineLayout() { g_object_unref(layout); }
-  LineLayout(const LineLayout&) = delete;
-  LineLayout& operator=(const LineLayout&) = delete;
+  ~RunLayout() { g_object_unref(layout); }
+  RunLayout(const RunLayout&) = delete;
+  RunLayout& operator=(const RunLayout&) = delete;
 
-  static constexpr double kTextMargin = 2;  // pixels between the line's edge and its text
   PangoLayout* layout;
   int width = 0, height = 0;
-  double offset = 0;
+  panel::Point origin{0, 0};
 };
 
-class Painter {
+// Executes a display list; it decides nothing of the panel's looks.
+class Canvas {
  public:
-  Painter(cairo_t* cr, float tpp) : cr_(cr), tpp_(tpp) {}
+  Canvas(cairo_t* cr, float tpp) : cr_(cr), tpp_(tpp) {}
 
-  double Px(Single twips) const { return std::round(twips / tpp_); }
+  void Draw(const panel::DisplayList& list) {
+    for (const panel::Item& item : list.items) {
+      cairo_save(cr_);
+      if (item.clip) {
+        cairo_rectangle(cr_, item.clip->x, item.clip->y, item.clip->w, item.clip->h);
+        cairo_clip(cr_);
+      }
+      std::visit([this](const auto& op) { Do(op); }, item.op);
+      cairo_restore(cr_);
+    }
+  }
 
-  void Fill(double x, double y, double w, double h, Long colour) {
+ private:
+  void Rectangle(const panel::Rect& r, Long colour) {
     SetColour(cr_, colour);
-    cairo_rectangle(cr_, x, y, w, h);
+    cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
     cairo_fill(cr_);
   }
 
-  void Picture(const PicturePtr& picture, double x, double y) {
-    auto* p = dynamic_cast<const sim::SimPicture*>(picture.get());
+  void Do(const panel::Fill& f) { Rectangle(f.rect, f.colour); }
+
+  void Do(const panel::Bevel& b) {
+    const double x = b.rect.x, y = b.rect.y, w = b.rect.w, h = b.rect.h, s = b.size;
+    // Whole pixels on the corners' diagonals too, as a system's polygon fill sets them.
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    SetColour(cr_, b.light);
+    cairo_move_to(cr_, x, y + h);
+    cairo_line_to(cr_, x, y);
+    cairo_line_to(cr_, x + w, y);
+    cairo_line_to(cr_, x + w - s, y + s);
+    cairo_line_to(cr_, x + s, y + s);
+    cairo_line_to(cr_, x + s, y + h - s);
+    cairo_close_path(cr_);
+    cairo_fill(cr_);
+    SetColour(cr_, b.dark);
+    cairo_move_to(cr_, x + w, y);
+    cairo_line_to(cr_, x + w, y + h);
+    cairo_line_to(cr_, x, y + h);
+    cairo_line_to(cr_, x + s, y + h - s);
+    cairo_line_to(cr_, x + w - s, y + h - s);
+    cairo_line_to(cr_, x + w - s, y + s);
+    cairo_close_path(cr_);
+    cairo_fill(cr_);
+  }
+
+  void Do(const panel::Frame& f) {
+    const panel::Rect& r = f.rect;
+    if (r.empty()) return;
+    Rectangle({r.x, r.y, r.w, 1}, f.colour);
+    Rectangle({r.x, r.y + r.h - 1, r.w, 1}, f.colour);
+    Rectangle({r.x, r.y, 1, r.h}, f.colour);
+    Rectangle({r.x + r.w - 1, r.y, 1, r.h}, f.colour);
+  }
+
+  void Do(const panel::Line& l) {
+    // Whole pixels, the end point left out, as the line's definition says.
+    if (l.x1 == l.x2) return Rectangle({l.x1, std::min(l.y1, l.y2 + 1), 1, std::abs(l.y2 - l.y1)}, l.colour);
+    if (l.y1 == l.y2) return Rectangle({std::min(l.x1, l.x2 + 1), l.y1, std::abs(l.x2 - l.x1), 1}, l.colour);
+    SetColour(cr_, l.colour);
+    cairo_set_line_width(cr_, 1);
+    cairo_move_to(cr_, l.x1 + 0.5, l.y1 + 0.5);
+    cairo_line_to(cr_, l.x2 + 0.5, l.y2 + 0.5);
+    cairo_stroke(cr_);
+  }
+
+  void Do(const panel::Image& i) {
+    auto* p = dynamic_cast<const sim::SimPicture*>(i.picture.get());
     if (!p || !p->argb || p->argb->empty() || p->width <= 0 || p->height <= 0) return;
     int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, p->width);
     if (stride != p->width * 4) return;
     cairo_surface_t* img = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(p->argb->data())), CAIRO_FORMAT_ARGB32, p->width,
         p->height, stride);
-    cairo_set_source_surface(cr_, img, x, y);
+    cairo_set_source_surface(cr_, img, i.x, i.y);
     cairo_paint(cr_);
     cairo_surface_destroy(img);
   }
 
-  void Text(const sim::SimTextLine& line, double x, double y) {
-    double w = Px(line.width), h = Px(line.height);
-    Fill(x, y, w, h, line.backColor);
-    if (line.text.empty()) return;
-    LineLayout text(cr_, line, tpp_);
-    cairo_save(cr_);
-    cairo_rectangle(cr_, x, y, w, h);
+  void Do(const panel::Dither& d) {
+    if (d.rect.empty()) return;
+    // A 2 × 2 mask whose pixels with x + y odd are opaque, repeated from the panel's origin.
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, 2, 2);
+    cairo_surface_flush(mask);
+    unsigned char* bits = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) bits[y * stride + x] = (x + y) % 2 ? 0xFF : 0;
+    cairo_surface_mark_dirty(mask);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr_, d.rect.x, d.rect.y, d.rect.w, d.rect.h);
     cairo_clip(cr_);
-    cairo_set_source_rgb(cr_, 0, 0, 0);
-    cairo_move_to(cr_, x + text.offset, y + (h - text.height) / 2);
+    SetColour(cr_, d.colour);
+    cairo_mask(cr_, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(mask);
+  }
+
+  void Do(const panel::Text& t) {
+    if (t.text.empty()) return;
+    RunLayout text(cr_, t, tpp_);
+    SetColour(cr_, t.colour);
+    cairo_move_to(cr_, text.origin.x, text.origin.y);
     pango_cairo_show_layout(cr_, text.layout);
-    cairo_restore(cr_);
   }
 
-  void Key(const sim::SimKeyButton& key) {
-    double x = Px(key.left), y = Px(key.top), w = Px(key.width), h = Px(key.height);
-    const sim::KeyFace& face = key.drawn;
-    bool down = face.unten == True;
-    Fill(x, y, w, h, face.farbe);
-    Long light = key.persisted.shadowColorTopLeft, dark = key.persisted.shadowColorBottomRight;
-    if (down) std::swap(light, dark);
-    const double b = 3;  // bevel in pixels
-    SetColour(cr_, light);
-    cairo_move_to(cr_, x, y + h);
-    cairo_line_to(cr_, x, y);
-    cairo_line_to(cr_, x + w, y);
-    cairo_line_to(cr_, x + w - b, y + b);
-    cairo_line_to(cr_, x + b, y + b);
-    cairo_line_to(cr_, x + b, y + h - b);
-    cairo_close_path(cr_);
-    cairo_fill(cr_);
-    SetColour(cr_, dark);
-    cairo_move_to(cr_, x + w, y);
-    cairo_line_to(cr_, x + w, y + h);
-    cairo_line_to(cr_, x, y + h);
-    cairo_line_to(cr_, x + b, y + h - b);
-    cairo_line_to(cr_, x + w - b, y + h - b);
-    cairo_line_to(cr_, x + w - b, y + b);
-    cairo_close_path(cr_);
-    cairo_fill(cr_);
-    cairo_set_source_rgb(cr_, 0, 0, 0);
-    cairo_set_line_width(cr_, 1);
-    cairo_rectangle(cr_, x + 0.5, y + 0.5, w - 1, h - 1);
-    cairo_stroke(cr_);
-    if (face.bild) {
-      double pw = face.bild->WidthPixels(), ph = face.bild->HeightPixels();
-      double offset = down ? 2 : 0;  // a pressed key's face moves down and right
-      Picture(face.bild, std::round(x + (w - pw) / 2 + offset), std::round(y + (h - ph) / 2 + offset));
-    }
-  }
-
-  void Line(const sim::SimLine& line) {
-    SetColour(cr_, line.borderColor);
-    cairo_set_line_width(cr_, 1);
-    cairo_move_to(cr_, Px(line.x1) + 0.5, Px(line.y1));
-    cairo_line_to(cr_, Px(line.x2) + 0.5, Px(line.y2));
-    cairo_stroke(cr_);
-  }
-
- private:
   cairo_t* cr_;
   float tpp_;
 };
@@ -191,35 +204,10 @@ namespace {
 // The panel drawn on a new surface; the caller destroys it.
 cairo_surface_t* DrawPanel(sim::SimPanelFactory& panel, float tpp) {
   PanelSize size = PanelPixelSize(panel, tpp);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.width), std::max(1, size.height));
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.width), std::max(1, size.height));
   cairo_t* cr = cairo_create(surface);
-  Painter paint(cr, tpp);
-  paint.Fill(0, 0, size.width, size.height, panel.surface().backColor);
-
-  for (const std::string& name : panel.creationOrder()) {
-    if (name == "SchrittOkKey" || name == "SchrittFunkKey") {
-      auto& key = panel.key(name);
-      if (key.visible == True) paint.Key(key);
-    } else if (name == "SchrittTextPic" || name == "SchrittHandPic" || name == "MaschinenPic") {
-      auto& box = panel.pictureBox(name);
-      if (box.visible != True) continue;
-      paint.Fill(paint.Px(box.left), paint.Px(box.top), paint.Px(box.width), paint.Px(box.height), box.backColor);
-    } else if (name.rfind("SchrittText(", 0) == 0) {
-      auto& line = panel.textLine(name[12] - '0');
-      auto& box = panel.pictureBox("SchrittTextPic");
-      if (line.visible == True && box.visible == True)
-        paint.Text(line, paint.Px(box.left + line.left), paint.Px(box.top + line.top));
-    } else if (name.rfind("SchrittHandSym(", 0) == 0 || name == "MaschinenSym") {
-      auto& image = panel.image(name);
-      auto& box = panel.pictureBox(name == "MaschinenSym" ? "MaschinenPic" : "SchrittHandPic");
-      if (image.visible == True && box.visible == True && image.picture)
-        paint.Picture(image.picture, paint.Px(box.left + image.left), paint.Px(box.top + image.top));
-    } else if (name == "Line1" || name == "Line2") {
-      auto& line = panel.line(name);
-      if (line.visible == True) paint.Line(line);
-    }
-  }
-
+  Canvas(cr, tpp).Draw(panel::PaintPanel(panel.parts(), panel.surface(), tpp, size.width, size.height));
   cairo_destroy(cr);
   return surface;
 }
@@ -269,13 +257,14 @@ LineCut TextLineCut(const sim::SimTextLine& line, float tpp) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(surface);
   {
-    LineLayout text(cr, line, tpp);
-    const double w = std::round(line.width / tpp);
-    if (text.offset < 0 || text.offset + text.width > w) {
+    // The line's box at the panel's origin: where it lies does not change what of it shows.
+    const int w = static_cast<int>(std::lround(line.width / tpp)), h = static_cast<int>(std::lround(line.height / tpp));
+    RunLayout text(cr, panel::TextRunOf(line, panel::Rect{0, 0, w, h}), tpp);
+    if (text.origin.x < 0 || text.origin.x + text.width > w) {
       cut.cut = true;
       // The character under the clip's right edge is the first one that does not show whole.
       int index = 0, trailing = 0;
-      pango_layout_xy_to_index(text.layout, static_cast<int>((w - text.offset) * PANGO_SCALE), 0, &index, &trailing);
+      pango_layout_xy_to_index(text.layout, (w - text.origin.x) * PANGO_SCALE, 0, &index, &trailing);
       cut.shownBytes = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, index)), line.text.size());
     }
   }

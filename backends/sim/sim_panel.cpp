@@ -1,8 +1,7 @@
-// Implements PanelFactory and the panel's parts for the simulated world.
+// Implements PanelFactory for the simulated world: the model's parts with this world's hooks.
 #include "backends/sim/sim_panel.h"
 
-#include <cmath>
-#include <type_traits>
+#include <stdexcept>
 
 #include "src/platform/runtime_error.h"
 
@@ -18,81 +17,22 @@ void MemberFailures::Check(const char* member) const {
   if (members.count(member)) RaiseNoSuchMember();
 }
 
-void SimTextLine::SetFontClass(const std::string& v) {
-  fail.Check("FontClass");
-  Wrote();
-  fontClass = v;
-  if (v.rfind("LSU", 0) == 0 && v.size() > 3) {
-    try {
-      font.size = static_cast<Single>(std::stoi(v.substr(3)));
-    } catch (const std::exception&) {
-    }
-  }
-}
+SimTimer::~SimTimer() { Stop(); }
 
-void SimImage::SetPicture(PicturePtr p) {
-  fail.Check("Picture");
-  Wrote();
-  picture = std::move(p);
-  if (picture) {
-    Single tpp = twipsPerPixel_();
-    width = static_cast<Single>(picture->WidthPixels()) * tpp;
-    height = static_cast<Single>(picture->HeightPixels()) * tpp;
-  }
-}
-
-SimKeyButton::SimKeyButton(std::string name, const KeyPersisted& persisted)
-    : SimPart(std::move(name), "Key", nullptr), persisted(persisted) {
-  state.unten = persisted.unten;
-  state.farbe = persisted.backColor;
-  state.farbe2 = persisted.backColorTasteUnten;
-  state.freigabe = persisted.enabled;
-  state.bereit = True;
-  drawn = state;
-}
-
-void SimKeyButton::SetNeuzeichnen(Boolean v) {
-  fail.Check("Neuzeichnen");
-  Wrote();
-  if (v == True) {
-    drawn = state;
-    ++redraws;
-  }
-}
-
-SimTimer::~SimTimer() { Disarm(); }
-
-void SimTimer::Arm() {
-  Disarm();
-  if (interval_ <= 0) return;
-  pending_ = clock_.ScheduleAfter(interval_, [this] {
+void SimTimer::Start(Long ms) {
+  pending_ = clock_.ScheduleAfter(ms, [this] {
     pending_ = 0;
     if (enabled_ != True) return;
     ++ticks_;
-    Arm();  // a timer keeps ticking until it is disabled
+    Rearm();  // a timer keeps ticking until it is disabled
     trace_.Add("tick");
     if (sink_ && *sink_) (*sink_)->Timer_Timer();
   });
 }
 
-void SimTimer::Disarm() {
+void SimTimer::Stop() {
   if (pending_) clock_.Cancel(pending_);
   pending_ = 0;
-}
-
-void SimTimer::SetEnabled(Boolean v) {
-  bool on = v != False;
-  if (on == (enabled_ == True)) return;
-  enabled_ = on ? True : False;
-  if (on)
-    Arm();
-  else
-    Disarm();
-}
-
-void SimTimer::SetInterval(Long ms) {
-  interval_ = ms;
-  if (enabled_ == True) Arm();
 }
 
 std::string SimLanguage::LookupText(const std::string& key) {
@@ -122,37 +62,30 @@ Single SimSurface::TextWidth(const std::string& text) {
 SimPanelFactory::SimPanelFactory(SimPanelContext context)
     : context_(std::move(context)), surface_(context_.trace, context_.twipsPerPixel, context_.measure) {
   surface_.writes = &propertyWrites_;
-  surface_.font.writes = &propertyWrites_;
 }
 
 SimPanelFactory::~SimPanelFactory() = default;
 
 template <class T>
 T& SimPanelFactory::Keep(const std::string& key, std::unique_ptr<T> part) {
-  T& ref = *part;
-  if constexpr (std::is_base_of_v<WriteCounter, T>) ref.writes = &propertyWrites_;
-  if constexpr (requires { ref.font.writes; }) ref.font.writes = &propertyWrites_;
-  parts_[key] = std::move(part);
-  order_.push_back(key);
+  T& ref = parts_.Add(key, std::move(part));
+  if constexpr (requires { ref.writes; }) ref.writes = &propertyWrites_;
   return ref;
 }
 
-namespace {
-std::string Indexed(const std::string& name, Integer index) {
-  return index > 0 ? name + "(" + std::to_string(index) + ")" : name;
-}
-}  // namespace
+using panel::IndexedName;
 
 PictureBox& SimPanelFactory::CreatePictureBox(const std::string& name, Control* container) {
-  return Keep(name, std::make_unique<SimPictureBox>(name, "VWSPicBox", container));
+  return Keep(name, std::make_unique<SimPictureBox>(name, container));
 }
 
 TextLine& SimPanelFactory::CreateTextLine(const std::string& name, Integer index, Control* container) {
-  return Keep(Indexed(name, index), std::make_unique<SimTextLine>(Indexed(name, index), "VWSIndex", container));
+  return Keep(IndexedName(name, index), std::make_unique<SimTextLine>(IndexedName(name, index), container));
 }
 
 ImageControl& SimPanelFactory::CreateImage(const std::string& name, Integer index, Control* container) {
-  return Keep(Indexed(name, index), std::make_unique<SimImage>(Indexed(name, index), container, context_.twipsPerPixel));
+  return Keep(IndexedName(name, index),
+              std::make_unique<SimImage>(IndexedName(name, index), container, context_.twipsPerPixel));
 }
 
 KeyButton& SimPanelFactory::CreateKeyButton(const std::string& name, const KeyPersisted& persisted) {
@@ -160,7 +93,7 @@ KeyButton& SimPanelFactory::CreateKeyButton(const std::string& name, const KeyPe
 }
 
 LineControl& SimPanelFactory::CreateLine(const std::string& name) {
-  return Keep(name, std::make_unique<SimLine>(name, "Line", nullptr));
+  return Keep(name, std::make_unique<SimLine>(name));
 }
 
 TimerControl& SimPanelFactory::CreateTimer(const std::string& name) {
@@ -184,16 +117,17 @@ void SimPanelFactory::ReleaseMouseOn(const std::string& keyName) {
 
 namespace {
 template <class T>
-T& Find(std::map<std::string, std::unique_ptr<Port>>& parts, const std::string& key) {
-  auto it = parts.find(key);
-  T* p = it == parts.end() ? nullptr : dynamic_cast<T*>(it->second.get());
+T& Find(const panel::PanelParts& parts, const std::string& key) {
+  T* p = dynamic_cast<T*>(parts.Find(key));
   if (!p) throw std::out_of_range("no panel part " + key);
   return *p;
 }
 }  // namespace
 
 SimPictureBox& SimPanelFactory::pictureBox(const std::string& name) { return Find<SimPictureBox>(parts_, name); }
-SimTextLine& SimPanelFactory::textLine(int index) { return Find<SimTextLine>(parts_, Indexed("SchrittText", index)); }
+SimTextLine& SimPanelFactory::textLine(int index) {
+  return Find<SimTextLine>(parts_, IndexedName("SchrittText", index));
+}
 SimImage& SimPanelFactory::image(const std::string& name) { return Find<SimImage>(parts_, name); }
 SimKeyButton& SimPanelFactory::key(const std::string& name) { return Find<SimKeyButton>(parts_, name); }
 SimLine& SimPanelFactory::line(const std::string& name) { return Find<SimLine>(parts_, name); }

@@ -1,13 +1,16 @@
 #pragma once
-// Implements PanelFactory and the panel's parts (picture boxes, text lines, images, keys, lines, timer,
-// language selector, the control's own surface) as property holders in the simulated world.
+// Implements PanelFactory in the simulated world: the panel's parts of the one model with this world's
+// hooks (scripted failures, counted writes), its timer on the virtual clock, the language selector and
+// the surface's text measurement.
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "backends/panel/panel_model.h"
 #include "backends/sim/sim_clock.h"
 #include "backends/sim/trace.h"
 #include "src/platform/panel_design.h"
@@ -35,174 +38,51 @@ struct MemberFailures {
   void Check(const char* member) const;
 };
 
-// Where a part counts its property writes: the factory's count, so that a test sees every write of a pass.
-struct WriteCounter {
-  int* writes = nullptr;
-  void Wrote() const {
-    if (writes) ++*writes;
-  }
-};
+using SimFont = panel::FontModel;
+using KeyFace = panel::KeyFace;
 
-class SimFont : public FontObject, public WriteCounter {
+// The simulated world's hooks on a part of the panel: a scripted failure on access; each write counted in
+// the factory's count (so that a test sees every write of a pass), colour writes also by the part.
+template <class Model>
+class SimPart : public Model {
  public:
-  std::string Name() override { return name; }
-  void SetName(const std::string& v) override { name = v, Wrote(); }
-  Boolean Bold() override { return bold; }
-  void SetBold(Boolean v) override { bold = v, Wrote(); }
-  Integer Charset() override { return charset; }
-  void SetCharset(Integer v) override { charset = v, Wrote(); }
-  Integer Weight() override { return weight; }
-  void SetWeight(Integer v) override { weight = v, Wrote(); }
-  Single Size() override { return size; }
-  void SetSize(Single v) override { size = v, Wrote(); }
-
-  std::string name;
-  Boolean bold = False;
-  Integer charset = 0;
-  Integer weight = 400;
-  Single size = 8.25f;
-};
-
-// Geometry and visibility shared by all parts.
-template <class Base>
-class SimPart : public Base, public WriteCounter {
- public:
-  SimPart(std::string name, std::string className, Control* container)
-      : name(std::move(name)), className(std::move(className)), container(container) {}
-  std::string ClassName() override { return className; }
-  Single Left() override { return fail.Check("Left"), left; }
-  void SetLeft(Single v) override { fail.Check("Left"), left = v, Wrote(); }
-  Single Top() override { return fail.Check("Top"), top; }
-  void SetTop(Single v) override { fail.Check("Top"), top = v, Wrote(); }
-  Single Width() override { return fail.Check("Width"), width; }
-  void SetWidth(Single v) override { fail.Check("Width"), width = v, Wrote(); }
-  Single Height() override { return fail.Check("Height"), height; }
-  void SetHeight(Single v) override { fail.Check("Height"), height = v, Wrote(); }
-  Boolean Visible() override { return fail.Check("Visible"), visible; }
-  void SetVisible(Boolean v) override { fail.Check("Visible"), visible = v, Wrote(); }
-
-  std::string name;
-  std::string className;
-  Control* container;
-  Single left = 0, top = 0, width = 0, height = 0;
-  Boolean visible = True;
+  using Model::Model;
+  void OnAccess(const char* member) override { fail.Check(member); }
+  void OnWrite(const char* member) override;
   MemberFailures fail;
-};
-
-class SimPictureBox : public SimPart<PictureBox> {
- public:
-  using SimPart::SimPart;
-  Long BackColor() override { return fail.Check("BackColor"), backColor; }
-  void SetBackColor(Long v) override { fail.Check("BackColor"), backColor = v, ++backColorWrites, Wrote(); }
-  Long backColor = 0;
+  int* writes = nullptr;
   int backColorWrites = 0;
 };
 
-class SimTextLine : public SimPart<TextLine> {
- public:
-  using SimPart::SimPart;
-  FontObject& Font() override { return fail.Check("Font"), font; }
-  std::string FontClass() override { return fail.Check("FontClass"), fontClass; }
-  // The kit's text control takes its font from its font class, so the font it reports is the one it shows.
-  void SetFontClass(const std::string& v) override;
-  Integer Alignment() override { return fail.Check("Alignment"), alignment; }
-  void SetAlignment(Integer v) override { fail.Check("Alignment"), alignment = v, Wrote(); }
-  std::string Text() override { return fail.Check("Text"), text; }
-  void SetText(const std::string& v) override { fail.Check("Text"), text = v, Wrote(); }
-  Long BackColor() override { return fail.Check("BackColor"), backColor; }
-  void SetBackColor(Long v) override { fail.Check("BackColor"), backColor = v, ++backColorWrites, Wrote(); }
+template <class Model>
+void SimPart<Model>::OnWrite(const char* member) {
+  if (std::string_view(member) == "BackColor") ++backColorWrites;
+  if (writes) ++*writes;
+}
 
-  SimFont font;
-  std::string fontClass;
-  Integer alignment = 0;
-  std::string text;
-  Long backColor = 0;
-  int backColorWrites = 0;
-};
+using SimPictureBox = SimPart<panel::PictureBoxModel>;
+using SimTextLine = SimPart<panel::TextLineModel>;
+using SimImage = SimPart<panel::ImageModel>;
+using SimLine = SimPart<panel::LineModel>;
+using SimKeyButton = SimPart<panel::KeyButtonModel>;
 
-class SimImage : public SimPart<ImageControl> {
- public:
-  SimImage(std::string name, Control* container, std::function<Single()> twipsPerPixel)
-      : SimPart(std::move(name), "Image", container), twipsPerPixel_(std::move(twipsPerPixel)) {}
-  PicturePtr Picture() override { return fail.Check("Picture"), picture; }
-  void SetPicture(PicturePtr p) override;
-  PicturePtr picture;
-
- private:
-  std::function<Single()> twipsPerPixel_;
-};
-
-class SimLine : public SimPart<LineControl> {
- public:
-  using SimPart::SimPart;
-  Single X1() override { return x1; }
-  void SetX1(Single v) override { x1 = v, Wrote(); }
-  Single X2() override { return x2; }
-  void SetX2(Single v) override { x2 = v, Wrote(); }
-  Single Y1() override { return y1; }
-  void SetY1(Single v) override { y1 = v, Wrote(); }
-  Single Y2() override { return y2; }
-  void SetY2(Single v) override { y2 = v, Wrote(); }
-  Long BorderColor() override { return borderColor; }
-  void SetBorderColor(Long v) override { borderColor = v, Wrote(); }
-  Single x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  Long borderColor = 0;
-};
-
-// What a key shows: its properties as they were at the last Neuzeichnen.
-struct KeyFace {
-  Boolean unten = False;
-  Boolean bereit = False;
-  PicturePtr bild;
-  Long farbe = 0;
-  Long farbe2 = 0;
-  Boolean freigabe = False;
-};
-
-class SimKeyButton : public SimPart<KeyButton> {
- public:
-  SimKeyButton(std::string name, const KeyPersisted& persisted);
-  Boolean TasteUnten() override { return fail.Check("TasteUnten"), state.unten; }
-  void SetTasteUnten(Boolean v) override { fail.Check("TasteUnten"), state.unten = v, Wrote(); }
-  Boolean Neuzeichnen() override { return fail.Check("Neuzeichnen"), False; }
-  void SetNeuzeichnen(Boolean v) override;
-  PicturePtr TastenBild() override { return fail.Check("TastenBild"), state.bild; }
-  void SetTastenBild(PicturePtr p) override { fail.Check("TastenBild"), state.bild = std::move(p), Wrote(); }
-  Boolean TasteBereit() override { return fail.Check("TasteBereit"), state.bereit; }
-  void SetTasteBereit(Boolean v) override { fail.Check("TasteBereit"), state.bereit = v, Wrote(); }
-  Long TastenFarbe2() override { return fail.Check("TastenFarbe2"), state.farbe2; }
-  void SetTastenFarbe2(Long v) override { fail.Check("TastenFarbe2"), state.farbe2 = v, Wrote(); }
-  Long TastenFarbe() override { return fail.Check("TastenFarbe"), state.farbe; }
-  void SetTastenFarbe(Long v) override { fail.Check("TastenFarbe"), state.farbe = v, Wrote(); }
-  Boolean TasteFreigabe() override { return fail.Check("TasteFreigabe"), state.freigabe; }
-  void SetTasteFreigabe(Boolean v) override { fail.Check("TasteFreigabe"), state.freigabe = v, Wrote(); }
-
-  KeyPersisted persisted;
-  KeyFace state;  // as last written
-  KeyFace drawn;  // as shown since the last redraw
-  int redraws = 0;
-};
-
-class SimTimer : public TimerControl {
+// Ticks on the virtual clock, traced.
+class SimTimer : public panel::TimerModel {
  public:
   SimTimer(SimClock& clock, Trace& trace) : clock_(clock), trace_(trace) {}
   ~SimTimer() override;
-  Boolean Enabled() override { return enabled_; }
-  void SetEnabled(Boolean v) override;
-  Long Interval() override { return interval_; }
-  void SetInterval(Long ms) override;
   void SetSink(PanelEvents** sink) { sink_ = sink; }
   int ticks() const { return ticks_; }
   bool armed() const { return pending_ != 0; }
 
+ protected:
+  void Start(Long ms) override;
+  void Stop() override;
+
  private:
-  void Arm();
-  void Disarm();
   SimClock& clock_;
   Trace& trace_;
   PanelEvents** sink_ = nullptr;
-  Boolean enabled_ = False;
-  Long interval_ = 0;
   SimClock::TaskId pending_ = 0;
   int ticks_ = 0;
 };
@@ -226,21 +106,15 @@ using TextMeasure = std::function<Single(const std::string& text, const FontObje
 // A deterministic metric: every character of a font of size s is 0.6 s points wide (20 twips a point).
 Single FixedPitchMeasure(const std::string& text, const FontObject& font, Single twipsPerPixel);
 
-class SimSurface : public UserControlSurface, public WriteCounter {
+class SimSurface : public SimPart<panel::SurfaceModel> {
  public:
   SimSurface(Trace& trace, std::function<Single()> twipsPerPixel, TextMeasure measure)
       : trace_(trace), twipsPerPixel_(std::move(twipsPerPixel)), measure_(std::move(measure)) {}
-  Long BackColor() override { return fail.Check("BackColor"), backColor; }
-  void SetBackColor(Long v) override { fail.Check("BackColor"), backColor = v, Wrote(); }
-  FontObject& Font() override { return fail.Check("Font"), font; }
   Single TextWidth(const std::string& text) override;
   Single Width() override { return width; }
   Single Height() override { return height; }
 
-  Long backColor = 0;
-  SimFont font;
   Single width = design::kPanelWidth, height = design::kPanelHeight;
-  MemberFailures fail;
   int textWidthCalls = 0;
 
  private:
@@ -285,7 +159,8 @@ class SimPanelFactory : public PanelFactory {
   SimKeyButton& key(const std::string& name);
   SimLine& line(const std::string& name);
   SimTimer& timer();
-  const std::vector<std::string>& creationOrder() const { return order_; }
+  const std::vector<std::string>& creationOrder() const { return parts_.keys(); }
+  const panel::PanelParts& parts() const { return parts_; }
   // Property writes of every part and the surface (fonts included; the timer's not), since creation.
   int propertyWrites() const { return propertyWrites_; }
 
@@ -295,8 +170,7 @@ class SimPanelFactory : public PanelFactory {
 
   SimPanelContext context_;
   SimSurface surface_;
-  std::map<std::string, std::unique_ptr<Port>> parts_;
-  std::vector<std::string> order_;
+  panel::PanelParts parts_;
   PanelEvents* sink_ = nullptr;
   int propertyWrites_ = 0;
 };

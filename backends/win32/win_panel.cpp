@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <mutex>
-#include <vector>
 
 #include "backends/win32/win_parts.h"
 #include "src/platform/panel_design.h"
@@ -25,7 +24,7 @@ int classUsers = 0;
 
 struct WinPanel::Impl : PanelSite {
   Impl(HINSTANCE module, LanguageSelector& languages, UINT codePage)
-      : module(module), languages(languages), codePage(codePage), surface(*this) {}
+      : module(module), languages(languages), codePage(codePage), fonts(codePage), surface(*this) {}
 
   void Changed() override {
     if (window) InvalidateRect(window, nullptr, FALSE);
@@ -34,13 +33,14 @@ struct WinPanel::Impl : PanelSite {
   int FontDpi() const override { return dpiY; }
   HWND Window() const override { return window; }
   UINT AnsiCodePage() const override { return codePage; }
+  GdiFonts& Fonts() override { return fonts; }
 
   HWND EnsureWindow() override {
     if (window || closing) return window;
     if (!Create()) return nullptr;
     // A timer that was running when the container destroyed the old window runs on in the new one.
-    for (auto& part : parts)
-      if (auto* timer = dynamic_cast<WinTimer*>(part.get())) timer->WindowBack();
+    for (Port* part : parts.inOrder())
+      if (auto* timer = dynamic_cast<WinTimer*>(part)) timer->WindowBack();
     return window;
   }
 
@@ -53,16 +53,15 @@ struct WinPanel::Impl : PanelSite {
   }
 
   template <class T>
-  T& Keep(std::unique_ptr<T> part) {
-    T& ref = *part;
-    parts.push_back(std::move(part));
-    return ref;
+  T& Keep(const std::string& name, std::unique_ptr<T> part) {
+    return parts.Add(name, std::move(part));
   }
 
   WinKeyButton* KeyAt(int x, int y) const {
     // Later parts lie on top of earlier ones.
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-      auto* key = dynamic_cast<WinKeyButton*>(it->get());
+    const auto& order = parts.inOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      auto* key = dynamic_cast<WinKeyButton*>(*it);
       if (!key || key->visible != True) continue;
       auto px = [&](Single twips) { return static_cast<int>(std::lround(twips / twipsPerPixel)); };
       int left = px(key->left), top = px(key->top);
@@ -100,8 +99,8 @@ struct WinPanel::Impl : PanelSite {
   void Gone() {
     window = nullptr;
     pressed = nullptr;
-    for (auto& part : parts)
-      if (auto* timer = dynamic_cast<WinTimer*>(part.get())) timer->WindowGone();
+    for (Port* part : parts.inOrder())
+      if (auto* timer = dynamic_cast<WinTimer*>(part)) timer->WindowGone();
   }
 
   void Paint() {
@@ -122,11 +121,11 @@ struct WinPanel::Impl : PanelSite {
     HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, w, h) : nullptr;
     if (bitmap) {
       HGDIOBJ old = SelectObject(memory, bitmap);
-      PaintPanel(memory, client, *this, surface.backColor, parts);
+      PaintPanel(memory, client, *this, parts, surface);
       BitBlt(dc, 0, 0, w, h, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
     } else {
-      PaintPanel(dc, client, *this, surface.backColor, parts);
+      PaintPanel(dc, client, *this, parts, surface);
     }
     if (bitmap) DeleteObject(bitmap);
     if (memory) DeleteDC(memory);
@@ -195,9 +194,10 @@ struct WinPanel::Impl : PanelSite {
   PanelEvents* sink = nullptr;
   WinKeyButton* pressed = nullptr;  // the key a button went down on, until that button comes up
   UINT pressedUp = 0;
-  UINT codePage;  // before the surface, whose font takes it
+  UINT codePage;
+  GdiFonts fonts;  // before the parts that use them
   WinSurface surface;
-  std::vector<std::unique_ptr<Port>> parts;  // creation order
+  panel::PanelParts parts;
 };
 
 WinPanel::WinPanel(HINSTANCE module, LanguageSelector& languages, UINT ansiCodePage)
@@ -234,7 +234,7 @@ WinPanel::WinPanel(HINSTANCE module, LanguageSelector& languages, UINT ansiCodeP
 WinPanel::~WinPanel() {
   impl_->closing = true;
   impl_->sink = nullptr;
-  impl_->parts.clear();  // the timer is killed while its window still exists
+  impl_->parts.Clear();  // the timer is killed while its window still exists
   // The container may have destroyed the window already; a handle it had would name someone else's now.
   if (HWND window = impl_->window) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -278,37 +278,38 @@ void WinPanel::SetBounds(const RECT& pixels) {
   impl_->Changed();
 }
 
-void WinPanel::Draw(HDC dc, const RECT& bounds) { PaintPanel(dc, bounds, *impl_, impl_->surface.backColor, impl_->parts); }
+void WinPanel::Draw(HDC dc, const RECT& bounds) { PaintPanel(dc, bounds, *impl_, impl_->parts, impl_->surface); }
 
 UserControlSurface& WinPanel::Surface() { return impl_->surface; }
 
-namespace {
-std::string Indexed(const std::string& name, Integer index) {
-  return index > 0 ? name + "(" + std::to_string(index) + ")" : name;
-}
-}  // namespace
+using panel::IndexedName;
 
 PictureBox& WinPanel::CreatePictureBox(const std::string& name, Control* container) {
-  return impl_->Keep(std::make_unique<WinPictureBox>(*impl_, name, "VWSPicBox", container));
+  return impl_->Keep(name, std::make_unique<WinPictureBox>(*impl_, name, container));
 }
 
 TextLine& WinPanel::CreateTextLine(const std::string& name, Integer index, Control* container) {
-  return impl_->Keep(std::make_unique<WinTextLine>(*impl_, Indexed(name, index), container));
+  const std::string key = IndexedName(name, index);
+  return impl_->Keep(key, std::make_unique<WinTextLine>(*impl_, key, container));
 }
 
 ImageControl& WinPanel::CreateImage(const std::string& name, Integer index, Control* container) {
-  return impl_->Keep(std::make_unique<WinImage>(*impl_, Indexed(name, index), container));
+  const std::string key = IndexedName(name, index);
+  Impl& site = *impl_;
+  return impl_->Keep(key, std::make_unique<WinImage>(site, key, container, [&site] { return site.twipsPerPixel; }));
 }
 
 KeyButton& WinPanel::CreateKeyButton(const std::string& name, const KeyPersisted& persisted) {
-  return impl_->Keep(std::make_unique<WinKeyButton>(*impl_, name, persisted));
+  return impl_->Keep(name, std::make_unique<WinKeyButton>(*impl_, name, persisted));
 }
 
 LineControl& WinPanel::CreateLine(const std::string& name) {
-  return impl_->Keep(std::make_unique<WinLine>(*impl_, name));
+  return impl_->Keep(name, std::make_unique<WinLine>(*impl_, name));
 }
 
-TimerControl& WinPanel::CreateTimer(const std::string&) { return impl_->Keep(std::make_unique<WinTimer>(*impl_)); }
+TimerControl& WinPanel::CreateTimer(const std::string& name) {
+  return impl_->Keep(name, std::make_unique<WinTimer>(*impl_));
+}
 
 LanguageSelector& WinPanel::CreateLanguageSelector(const std::string&) { return impl_->languages; }
 

@@ -1,7 +1,6 @@
-// Implements no port: the panel's parts drawn with GDI, the way the simulator draws them.
-#include <algorithm>
-#include <cmath>
+// Implements no port: the GDI canvas that executes the panel's display list.
 #include <cstdint>
+#include <variant>
 
 #include "backends/win32/com_support.h"
 #include "backends/win32/win_parts.h"
@@ -10,11 +9,9 @@
 namespace ovrelt::win {
 namespace {
 
-constexpr int kBevel = 3;           // pixels
-constexpr int kDownOffset = 2;      // a latched-down key's face moves down and right
-constexpr int kTextMargin = 2;      // pixels between a text line's edge and its text
 constexpr DWORD kRopDestAndPattern = 0x00A000C9;
 constexpr DWORD kRopDestOrPattern = 0x00FA0089;
+constexpr int kTile = 8;  // a pattern brush's bitmap
 
 class Gdi {
  public:
@@ -30,15 +27,15 @@ class Gdi {
   HGDIOBJ object_;
 };
 
-// Every other pixel of an 8×8 tile is `on`, the others `off`.
+// A tile whose pixels with x + y odd are `on`, the others `off`.
 HBRUSH CheckerBrush(COLORREF on, COLORREF off) {
   struct {
     BITMAPINFOHEADER header;
-    std::uint32_t pixels[64];
+    std::uint32_t pixels[kTile * kTile];
   } dib{};
   dib.header.biSize = sizeof(BITMAPINFOHEADER);
-  dib.header.biWidth = 8;
-  dib.header.biHeight = 8;
+  dib.header.biWidth = kTile;
+  dib.header.biHeight = kTile;  // bottom-up: the first row stored is the tile's last
   dib.header.biPlanes = 1;
   dib.header.biBitCount = 32;
   dib.header.biCompression = BI_RGB;
@@ -46,96 +43,98 @@ HBRUSH CheckerBrush(COLORREF on, COLORREF off) {
     return static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 |
            GetBValue(c);
   };
-  for (int i = 0; i < 64; ++i) dib.pixels[i] = ((i / 8 + i % 8) % 2 == 0) ? rgbQuad(on) : rgbQuad(off);
+  for (int row = 0; row < kTile; ++row)
+    for (int x = 0; x < kTile; ++x) {
+      const int y = kTile - 1 - row;
+      dib.pixels[row * kTile + x] = (x + y) % 2 ? rgbQuad(on) : rgbQuad(off);
+    }
   return CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
 }
 
-class Painter {
+// Executes display list items; it decides nothing of the panel's looks.
+class Canvas {
  public:
-  Painter(HDC dc, const RECT& bounds, const PanelSite& site)
-      : dc_(dc), ox_(bounds.left), oy_(bounds.top), tpp_(site.TwipsPerPixel()), dpi_(site.FontDpi()) {}
+  Canvas(HDC dc, const RECT& bounds, GdiFonts& fonts, int dpi)
+      : dc_(dc), ox_(bounds.left), oy_(bounds.top), fonts_(fonts), dpi_(dpi) {}
 
-  int Px(Single twips) const { return static_cast<int>(std::lround(twips / tpp_)); }
-
-  void Fill(int x, int y, int w, int h, Long colour) {
-    Gdi brush(CreateSolidBrush(ToColorRef(colour)));
-    RECT r{ox_ + x, oy_ + y, ox_ + x + w, oy_ + y + h};
-    FillRect(dc_, &r, static_cast<HBRUSH>(brush.get()));
-  }
-
-  void Clip(int x, int y, int w, int h) { IntersectClipRect(dc_, ox_ + x, oy_ + y, ox_ + x + w, oy_ + y + h); }
-
-  void Picture(const PicturePtr& picture, int x, int y) {
-    if (auto* p = dynamic_cast<const WinPicture*>(picture.get())) p->Render(dc_, ox_ + x, oy_ + y);
-  }
-
-  void Text(WinTextLine& line, int x, int y) {
-    int w = Px(line.width), h = Px(line.height);
-    Fill(x, y, w, h, line.backColor);
-    if (line.text.empty()) return;
-    // Drawn in Unicode: an operator language outside the ANSI code page still shows.
-    const std::wstring wide = Widen(line.text);
-    HGDIOBJ oldFont = SelectObject(dc_, line.font.Handle(dpi_));
-    SIZE size{};
-    GetTextExtentPoint32W(dc_, wide.data(), static_cast<int>(wide.size()), &size);
-    // Alignments 1 and 4 are right, 2 and 5 centred, the others left (3 to 5 are the mirrored ones).
-    int tx = x + kTextMargin;
-    int a = line.alignment;
-    if (a == 1 || a == 4) tx = x + w - size.cx - kTextMargin;
-    if (a == 2 || a == 5) tx = x + (w - size.cx) / 2;
+  void Draw(const panel::Item& item) {
     int saved = SaveDC(dc_);
-    Clip(x, y, w, h);
-    SetBkMode(dc_, TRANSPARENT);
-    SetTextColor(dc_, RGB(0, 0, 0));
-    SetTextAlign(dc_, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-    TextOutW(dc_, ox_ + tx, oy_ + y + (h - size.cy) / 2, wide.data(), static_cast<int>(wide.size()));
+    if (item.clip) Clip(*item.clip);
+    std::visit([this](const auto& op) { Do(op); }, item.op);
     RestoreDC(dc_, saved);
-    SelectObject(dc_, oldFont);
-  }
-
-  void Key(const WinKeyButton& key) {
-    int x = Px(key.left), y = Px(key.top), w = Px(key.width), h = Px(key.height);
-    const WinKeyFace& face = key.drawn;
-    bool down = face.unten == True;
-    // The second face colour is the latched-down one, as the key stores it ("backcolortasteunten").
-    Long faceColour = down ? face.farbe2 : face.farbe;
-    Fill(x, y, w, h, faceColour);
-    Long light = key.persisted.shadowColorTopLeft, dark = key.persisted.shadowColorBottomRight;
-    if (down) std::swap(light, dark);
-    const int b = kBevel;
-    POINT topLeft[] = {{x, y + h}, {x, y}, {x + w, y}, {x + w - b, y + b}, {x + b, y + b}, {x + b, y + h - b}};
-    POINT bottomRight[] = {{x + w, y},         {x + w, y + h},     {x, y + h},
-                           {x + b, y + h - b}, {x + w - b, y + h - b}, {x + w - b, y + b}};
-    Polygon(topLeft, light);
-    Polygon(bottomRight, dark);
-    Gdi black(CreateSolidBrush(RGB(0, 0, 0)));
-    RECT frame{ox_ + x, oy_ + y, ox_ + x + w, oy_ + y + h};
-    FrameRect(dc_, &frame, static_cast<HBRUSH>(black.get()));
-    if (face.bild) {
-      int pw = face.bild->WidthPixels(), ph = face.bild->HeightPixels();
-      int offset = down ? kDownOffset : 0;
-      int saved = SaveDC(dc_);
-      Clip(x + b, y + b, w - 2 * b, h - 2 * b);
-      Picture(face.bild, static_cast<int>(std::lround(x + (w - pw) / 2.0 + offset)),
-              static_cast<int>(std::lround(y + (h - ph) / 2.0 + offset)));
-      RestoreDC(dc_, saved);
-    }
-    // Not ready or not enabled: every other pixel of the face goes back to the face colour.
-    if (face.bereit != True || face.freigabe != True) Dither(x + b, y + b, w - 2 * b, h - 2 * b, faceColour);
-  }
-
-  void Line(const WinLine& line) {
-    Gdi pen(CreatePen(PS_SOLID, 1, ToColorRef(line.borderColor)));
-    HGDIOBJ old = SelectObject(dc_, pen.get());
-    MoveToEx(dc_, ox_ + Px(line.x1), oy_ + Px(line.y1), nullptr);
-    LineTo(dc_, ox_ + Px(line.x2), oy_ + Px(line.y2));
-    SelectObject(dc_, old);
   }
 
  private:
+  void Clip(const panel::Rect& r) { IntersectClipRect(dc_, ox_ + r.x, oy_ + r.y, ox_ + r.x + r.w, oy_ + r.y + r.h); }
+
+  RECT At(const panel::Rect& r) const { return RECT{ox_ + r.x, oy_ + r.y, ox_ + r.x + r.w, oy_ + r.y + r.h}; }
+
+  void Do(const panel::Fill& f) {
+    Gdi brush(CreateSolidBrush(ToColorRef(f.colour)));
+    RECT r = At(f.rect);
+    FillRect(dc_, &r, static_cast<HBRUSH>(brush.get()));
+  }
+
+  void Do(const panel::Bevel& b) {
+    const int x = ox_ + b.rect.x, y = oy_ + b.rect.y, w = b.rect.w, h = b.rect.h, s = b.size;
+    POINT topLeft[] = {{x, y + h}, {x, y}, {x + w, y}, {x + w - s, y + s}, {x + s, y + s}, {x + s, y + h - s}};
+    POINT bottomRight[] = {{x + w, y},         {x + w, y + h},         {x, y + h},
+                           {x + s, y + h - s}, {x + w - s, y + h - s}, {x + w - s, y + s}};
+    Polygon(topLeft, b.light);
+    Polygon(bottomRight, b.dark);
+  }
+
+  void Do(const panel::Frame& f) {
+    Gdi brush(CreateSolidBrush(ToColorRef(f.colour)));
+    RECT r = At(f.rect);
+    FrameRect(dc_, &r, static_cast<HBRUSH>(brush.get()));
+  }
+
+  void Do(const panel::Line& l) {
+    Gdi pen(CreatePen(PS_SOLID, 1, ToColorRef(l.colour)));
+    HGDIOBJ old = SelectObject(dc_, pen.get());
+    MoveToEx(dc_, ox_ + l.x1, oy_ + l.y1, nullptr);
+    LineTo(dc_, ox_ + l.x2, oy_ + l.y2);
+    SelectObject(dc_, old);
+  }
+
+  void Do(const panel::Image& i) {
+    if (auto* p = dynamic_cast<const WinPicture*>(i.picture.get())) p->Render(dc_, ox_ + i.x, oy_ + i.y);
+  }
+
+  void Do(const panel::Dither& d) {
+    if (d.rect.empty()) return;
+    COLORREF c = ToColorRef(d.colour);
+    // Clear the chosen pixels, then set them: the others keep what was drawn.
+    Gdi mask(CheckerBrush(RGB(0, 0, 0), RGB(255, 255, 255)));
+    Gdi paint(CheckerBrush(c, RGB(0, 0, 0)));
+    // The tile starts at the panel's origin, where the display list counts its pixels from.
+    SetBrushOrgEx(dc_, ox_, oy_, nullptr);
+    HGDIOBJ old = SelectObject(dc_, mask.get());
+    RECT r = At(d.rect);
+    PatBlt(dc_, r.left, r.top, d.rect.w, d.rect.h, kRopDestAndPattern);
+    SelectObject(dc_, paint.get());
+    PatBlt(dc_, r.left, r.top, d.rect.w, d.rect.h, kRopDestOrPattern);
+    SelectObject(dc_, old);
+  }
+
+  void Do(const panel::Text& t) {
+    if (t.text.empty()) return;
+    // Drawn in Unicode: an operator language outside the ANSI code page still shows.
+    const std::wstring wide = Widen(t.text);
+    HGDIOBJ oldFont = SelectObject(dc_, fonts_.Get(t.font, dpi_));
+    SIZE size{};
+    GetTextExtentPoint32W(dc_, wide.data(), static_cast<int>(wide.size()), &size);
+    const panel::Point at = panel::TextOrigin(t, size.cx, size.cy);
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, ToColorRef(t.colour));
+    SetTextAlign(dc_, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    TextOutW(dc_, ox_ + at.x, oy_ + at.y, wide.data(), static_cast<int>(wide.size()));
+    SelectObject(dc_, oldFont);
+  }
+
   template <std::size_t N>
   void Polygon(POINT (&points)[N], Long colour) {
-    for (POINT& p : points) p.x += ox_, p.y += oy_;
     Gdi brush(CreateSolidBrush(ToColorRef(colour)));
     HGDIOBJ oldBrush = SelectObject(dc_, brush.get());
     HGDIOBJ oldPen = SelectObject(dc_, GetStockObject(NULL_PEN));
@@ -144,81 +143,27 @@ class Painter {
     SelectObject(dc_, oldBrush);
   }
 
-  void Dither(int x, int y, int w, int h, Long colour) {
-    if (w <= 0 || h <= 0) return;
-    COLORREF c = ToColorRef(colour);
-    // Clear the chosen pixels, then set them: the others keep what was drawn.
-    Gdi mask(CheckerBrush(RGB(0, 0, 0), RGB(255, 255, 255)));
-    Gdi paint(CheckerBrush(c, RGB(0, 0, 0)));
-    SetBrushOrgEx(dc_, 0, 0, nullptr);
-    HGDIOBJ old = SelectObject(dc_, mask.get());
-    PatBlt(dc_, ox_ + x, oy_ + y, w, h, kRopDestAndPattern);
-    SelectObject(dc_, paint.get());
-    PatBlt(dc_, ox_ + x, oy_ + y, w, h, kRopDestOrPattern);
-    SelectObject(dc_, old);
-  }
-
   HDC dc_;
   int ox_, oy_;
-  Single tpp_;
+  GdiFonts& fonts_;
   int dpi_;
 };
 
-bool Shown(Control* c) { return !c || c->Visible() == True; }
-
-struct Origin {
-  Single left = 0, top = 0;
-};
-Origin OriginOf(Control* container) {
-  if (!container) return {};
-  return Origin{container->Left(), container->Top()};
-}
-
 }  // namespace
 
-void PaintPanel(HDC dc, const RECT& bounds, const PanelSite& site, Long backColor,
-                const std::vector<std::unique_ptr<Port>>& parts) {
-  if (site.TwipsPerPixel() <= 0) return;
+void DrawDisplayList(HDC dc, const RECT& bounds, const panel::DisplayList& list, GdiFonts& fonts, int dpi) {
   int saved = SaveDC(dc);
-  Painter paint(dc, bounds, site);
   IntersectClipRect(dc, bounds.left, bounds.top, bounds.right, bounds.bottom);
-  paint.Fill(0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top, backColor);
-
-  // A child lies inside its container and is clipped to it.
-  auto inContainer = [&](Control* container, auto draw) {
-    if (!Shown(container)) return;
-    int inner = SaveDC(dc);
-    if (container)
-      paint.Clip(paint.Px(container->Left()), paint.Px(container->Top()), paint.Px(container->Width()),
-                 paint.Px(container->Height()));
-    draw(OriginOf(container));
-    RestoreDC(dc, inner);
-  };
-
-  for (const auto& part : parts) {
-    if (auto* key = dynamic_cast<WinKeyButton*>(part.get())) {
-      if (key->visible == True) paint.Key(*key);
-    } else if (auto* box = dynamic_cast<WinPictureBox*>(part.get())) {
-      if (box->visible != True) continue;
-      inContainer(box->container, [&](Origin o) {
-        paint.Fill(paint.Px(o.left + box->left), paint.Px(o.top + box->top), paint.Px(box->width),
-                   paint.Px(box->height), box->backColor);
-      });
-    } else if (auto* text = dynamic_cast<WinTextLine*>(part.get())) {
-      if (text->visible != True) continue;
-      inContainer(text->container, [&](Origin o) {
-        paint.Text(*text, paint.Px(o.left + text->left), paint.Px(o.top + text->top));
-      });
-    } else if (auto* image = dynamic_cast<WinImage*>(part.get())) {
-      if (image->visible != True || !image->picture) continue;
-      inContainer(image->container, [&](Origin o) {
-        paint.Picture(image->picture, paint.Px(o.left + image->left), paint.Px(o.top + image->top));
-      });
-    } else if (auto* line = dynamic_cast<WinLine*>(part.get())) {
-      if (line->visible == True) paint.Line(*line);
-    }
-  }
+  Canvas canvas(dc, bounds, fonts, dpi);
+  for (const panel::Item& item : list.items) canvas.Draw(item);
   RestoreDC(dc, saved);
+}
+
+void PaintPanel(HDC dc, const RECT& bounds, PanelSite& site, const panel::PanelParts& parts,
+                const panel::SurfaceModel& surface) {
+  const panel::DisplayList list =
+      panel::PaintPanel(parts, surface, site.TwipsPerPixel(), bounds.right - bounds.left, bounds.bottom - bounds.top);
+  DrawDisplayList(dc, bounds, list, site.Fonts(), site.FontDpi());
 }
 
 }  // namespace ovrelt::win

@@ -187,6 +187,49 @@ TEST_F(PanelRender, AHiddenPanelShowsOnlyTheControlsBackground) {
   EXPECT_EQ(image.Foreign(0, 0, image.width(), image.height(), kGrey), 0);
 }
 
+// As the real control draws a control that was created and not started: the design's grey everywhere,
+// the OK key with its frame, no black area where nothing was given a picture or a colour yet.
+TEST_F(PanelRender, ACreatedControlIsTheDesignsGreyPanel) {
+  ASSERT_TRUE(RenderPanelPng(*panel, 15, png));
+  Png image(png);
+  ASSERT_TRUE(image.ok());
+  constexpr Pixel kGrey{0xC0, 0xC0, 0xC0, 255}, kBlack{0, 0, 0, 255};
+  const int kx = 17700 / 15, ky = 105 / 15, k = 1350 / 15;
+  int black = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) black += image.at(x, y) == kBlack;
+  EXPECT_EQ(black, 4 * (k - 1)) << "the key's frame is the only black";
+  for (int x : {10, 6540 / 15 + 40, kx - 10, image.width() - 2}) EXPECT_EQ(image.at(x, 50), kGrey) << x;
+  EXPECT_EQ(image.at(kx, ky), kBlack);
+  EXPECT_EQ(image.at(kx + k - 1, ky + k - 1), kBlack);
+}
+
+// A key that is not ready keeps its picture, every other pixel of its face back in the face colour.
+TEST_F(PanelRender, ANotReadyKeyIsDitheredInItsColour) {
+  s->SchrittAm = 2003;
+  s->HandEin = 0x111;
+  s->SchritteAnzeigen();
+  auto& ok = panel->key("SchrittOkKey");
+  ASSERT_TRUE(RenderPanelPng(*panel, 15, png));
+  const Png ready(png);
+  ok.drawn.bereit = False;
+  const std::string notReadyPng = (folder / "not-ready.png").string();
+  ASSERT_TRUE(RenderPanelPng(*panel, 15, notReadyPng));
+  const Png notReady(notReadyPng);
+  const int kx = 17700 / 15, ky = 105 / 15, k = 1350 / 15;
+  int picture = 0;
+  for (int y = ky + 3; y < ky + k - 3; ++y)
+    for (int x = kx + 3; x < kx + k - 3; ++x) {
+      if (ready.at(x, y) == kYellow) continue;
+      ++picture;
+      if ((x + y) % 2)
+        ASSERT_EQ(notReady.at(x, y), kYellow) << x << "," << y;
+      else
+        ASSERT_EQ(notReady.at(x, y), ready.at(x, y)) << x << "," << y;
+    }
+  EXPECT_GT(picture, 100) << "the OK picture is on the face";
+}
+
 TEST_F(PanelRender, StepTextBreaksWhereThePanelFontSaysTheFirstLineStopsFitting) {
   // The same metric as the renderer's: the first line fits the area, the next word would not have.
   const sim::TextMeasure measure = PangoTextMeasure();
