@@ -36,3 +36,11 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/win/wine-run)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# nlohmann-json is header-only: Windows targets reach its headers through a folder that holds only a link
+# to them, since the cross compiler's search path leaves the system's headers out.
+set(OVRELT_JSON_DIR ${CMAKE_BINARY_DIR}/json_include)
+file(MAKE_DIRECTORY ${OVRELT_JSON_DIR})
+file(CREATE_LINK /usr/include/nlohmann ${OVRELT_JSON_DIR}/nlohmann SYMBOLIC)
+add_library(ovrelt_json INTERFACE)
+target_include_directories(ovrelt_json SYSTEM INTERFACE ${OVRELT_JSON_DIR})

@@ -50,6 +50,8 @@ HRESULT ControlObject::QueryInterface(REFIID riid, void** out) {
     *out = static_cast<IPersistPropertyBag*>(&persistBag);
   else if (riid == IID_IConnectionPointContainer)
     *out = static_cast<IConnectionPointContainer*>(&connectionPoints);
+  else if (riid == IID_IOvreltControlView)
+    *out = static_cast<IOvreltControlView*>(&view);
   else
     return E_NOINTERFACE;
   AddRef();

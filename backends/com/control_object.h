@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/com/control_view.h"
 #include "backends/com/server.h"
 #include "backends/win32/com_support.h"
 #include "backends/win32/win_panel.h"
@@ -170,6 +171,13 @@ struct SourcePointPart : Part<IConnectionPoint> {
   HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** connections) override;
 };
 
+// The project's own tools' view of the control (control_view.h): not for hosts.
+struct ViewPart : Part<IOvreltControlView> {
+  using Part::Part;
+  HRESULT STDMETHODCALLTYPE PanelState(BSTR* json) override;
+  HRESULT STDMETHODCALLTYPE Watch(IOvreltControlWatcher* watcher) override;
+};
+
 // Ticks and key releases from the panel's window.
 struct EventsPart : PanelEvents {
   explicit EventsPart(ControlObject& o) : self(o) {}
@@ -235,6 +243,7 @@ struct ControlObject {
   PersistBagPart persistBag{*this};
   ConnectionPointsPart connectionPoints{*this};
   SourcePointPart sourcePoint{*this};
+  ViewPart view{*this};
   EventsPart events{*this};
 
  private:

@@ -3,10 +3,13 @@
 
 #include <atomic>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "backends/win32/com_host.h"
+#include "backends/win32/com_support.h"
 #include "backends/win32/win_picture.h"
 #include "backends/win32/win_platform.h"
+#include "src/platform/runtime_error.h"
 
 namespace ovrelt::com {
 namespace {
@@ -15,11 +18,42 @@ HINSTANCE g_module = nullptr;
 std::atomic<long> g_objects{0};
 std::atomic<long> g_locks{0};
 ITypeLib* g_typeLib = nullptr;
+IOvreltControlWatcher* g_watcher = nullptr;
+
+std::string Fields(const nlohmann::json& fields) {
+  return fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The loader, with each load told to the watcher.
+class WatchedPictures : public PictureLoader {
+ public:
+  PicturePtr LoadPicture(const std::string& fullName) override {
+    try {
+      PicturePtr picture = loader_.LoadPicture(fullName);
+      if (g_watcher) Server::Tell("picture", Fields({{"path", fullName}, {"ok", true}}));
+      return picture;
+    } catch (const RuntimeError&) {
+      if (g_watcher) Server::Tell("picture", Fields({{"path", fullName}, {"ok", false}}));
+      throw;
+    }
+  }
+
+ private:
+  win::WinPictureLoader loader_;
+};
+
+class WatchedStatus : public StatusListener {
+ public:
+  void FunktionAusgefuehrt(Integer code) override {
+    if (g_watcher) Server::Tell("status", Fields({{"code", code}}));
+  }
+};
 
 struct Shared {
-  explicit Shared(HINSTANCE module) : platform(module, host, pictures), module(platform.platform()) {}
+  explicit Shared(HINSTANCE module) : platform(module, host, pictures, &statuses), module(platform.platform()) {}
   win::ComHostObjects host;
-  win::WinPictureLoader pictures;
+  WatchedPictures pictures;
+  WatchedStatus statuses;
   win::ComLanguageTexts languages;
   win::WinPlatform platform;
   Module module;
@@ -64,5 +98,17 @@ ITypeInfo* Server::TypeInfoOf(REFGUID guid) {
 Module& Server::SharedModule() { return TheShared().module; }
 LanguageSelector& Server::Languages() { return TheShared().languages; }
 HWND Server::SetMessageBoxOwner(HWND owner) { return TheShared().platform.SetMessageBoxOwner(owner); }
+
+void Server::SetWatcher(IOvreltControlWatcher* watcher) {
+  if (watcher) watcher->AddRef();
+  if (g_watcher) g_watcher->Release();
+  g_watcher = watcher;
+}
+
+void Server::Tell(const char* ev, const std::string& fieldsJson) {
+  if (!g_watcher) return;
+  win::Bstr kind{std::string(ev)}, fields{fieldsJson};
+  g_watcher->Event(kind.get(), fields.get());
+}
 
 }  // namespace ovrelt::com

@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <string>
+
+#include "backends/com/control_view.h"
 #include "src/platform/module.h"
 
 namespace ovrelt::com {
@@ -27,6 +30,11 @@ class Server {
   static LanguageSelector& Languages();
   // The window that owns message boxes; returns the previous one.
   static HWND SetMessageBoxOwner(HWND owner);
+
+  // The internal watcher (control_view.h), kept with a reference; null ends it.
+  static void SetWatcher(IOvreltControlWatcher* watcher);
+  // Tells the watcher, if any, of one event; its failures are its own.
+  static void Tell(const char* ev, const std::string& fieldsJson);
 };
 
 }  // namespace ovrelt::com

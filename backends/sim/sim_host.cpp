@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "backends/portable/host_names.h"
 #include "src/platform/conversions.h"
 
 namespace ovrelt::sim {
@@ -33,10 +34,24 @@ Variant FromJson(const nlohmann::json& j) {
   return Empty{};
 }
 
+namespace {
+
+// The source of an error raised by what `op` calls: the host object's ProgID,
+// as a COM object names itself, or the picture loader.
+std::string SourceOf(const std::string& op) {
+  if (op == "ReadVariable" || op == "WriteVariable") return hostnames::kVariableServer;
+  if (op == "ResolvePath" || op == "ChangePicture") return hostnames::kPathResolver;
+  if (op == "ErrMessage" || op == "CloseMe") return hostnames::kErrorReport;
+  if (op == "LookupText") return hostnames::kLanguageTexts;
+  return op;
+}
+
+}  // namespace
+
 void Failures::Check(const std::string& op, const std::string& name) {
   for (auto it = pending_.begin(); it != pending_.end(); ++it) {
     if (it->op != op || (!it->name.empty() && it->name != name)) continue;
-    RuntimeError e(it->number, it->description, "Sim." + op);
+    RuntimeError e(it->number, it->description, SourceOf(op));
     if (--it->count <= 0) pending_.erase(it);
     throw e;
   }
@@ -52,7 +67,8 @@ Variant LineVariables::Read(const std::string& name) {
   try {
     failures_.Check("ReadVariable", name);
     auto it = values_.find(name);
-    if (it == values_.end()) throw RuntimeError(-2147220991, "Unknown variable '" + name + "'", "VariableServer");
+    if (it == values_.end())
+      throw RuntimeError(-2147220991, "Unknown variable '" + name + "'", hostnames::kVariableServer);
     if (trace_.recording()) {
       // Six times a tick: the fields of an earlier read are filled again where they have that shape (the
       // name's text keeps its buffer), and built field by field otherwise, never from an initializer list.
@@ -85,7 +101,7 @@ void LineVariables::Write(const std::string& name, const Variant& value) {
 std::string FileArea::Resolve(const std::string& relativeName) const {
   auto refuse = [&] {
     throw RuntimeError(err::kPathNotFound, "Path not found: '" + relativeName + "' lies outside the file area",
-                       "PathResolver");
+                       hostnames::kPathResolver);
   };
   if (relativeName.empty()) refuse();
   std::string name = relativeName;
@@ -170,18 +186,28 @@ class SimErrorReport : public ErrorReportObject {
   SimHost& host_;
 };
 
+// A creation that fails is error 429 of the object's ProgID whatever made it
+// fail, as CreateObject gives it.
+void SimHost::CheckCreate(const char* kind, const char* progId) {
+  try {
+    failures_.Check("CreateObject", kind);
+  } catch (const RuntimeError&) {
+    throw RuntimeError(err::kCannotCreate, hostnames::kCannotCreate, progId);
+  }
+}
+
 std::unique_ptr<VariableServer> SimHost::CreateVariableServer() {
-  failures_.Check("CreateObject", "VariableServer");
+  CheckCreate("VariableServer", hostnames::kVariableServer);
   return std::make_unique<SimVariableServer>(*this);
 }
 
 std::unique_ptr<PathResolver> SimHost::CreatePathResolver() {
-  failures_.Check("CreateObject", "PathResolver");
+  CheckCreate("PathResolver", hostnames::kPathResolver);
   return std::make_unique<SimPathResolver>(*this);
 }
 
 std::unique_ptr<ErrorReportObject> SimHost::CreateErrorReportObject() {
-  failures_.Check("CreateObject", "ErrorReport");
+  CheckCreate("ErrorReport", hostnames::kErrorReport);
   ++created_;
   return std::make_unique<SimErrorReport>(*this);
 }

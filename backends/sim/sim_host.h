@@ -94,6 +94,7 @@ class SimHost : public HostObjects {
   friend class SimVariableServer;
   friend class SimPathResolver;
   friend class SimErrorReport;
+  void CheckCreate(const char* kind, const char* progId);
   Trace& trace_;
   Failures& failures_;
   LineVariables& variables_;

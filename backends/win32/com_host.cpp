@@ -50,7 +50,7 @@ ComPtr<IUnknown> CreateByProgId(const wchar_t* progId) {
       FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
                               unknown.out_void())) ||
       !unknown)
-    throw RuntimeError(err::kCannotCreate, "ActiveX component can't create object", SourceOf(progId));
+    throw RuntimeError(err::kCannotCreate, hostnames::kCannotCreate, SourceOf(progId));
   return unknown;
 }
 

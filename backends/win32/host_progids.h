@@ -1,12 +1,13 @@
 #pragma once
-// The ProgIDs under which the control creates the host's objects. A panel application registers its
-// own objects under these names (see the README).
+// The ProgIDs under which the control creates the host's objects, in the wide
+// form COM takes (backends/portable/host_names.h holds them).
+#include "backends/portable/host_names.h"
 
 namespace ovrelt::win {
 
-inline constexpr wchar_t kVariableServerProgId[] = L"OvreltSchrittleiste.VariableServer";
-inline constexpr wchar_t kPathResolverProgId[] = L"OvreltSchrittleiste.PathResolver";
-inline constexpr wchar_t kLanguageTextsProgId[] = L"OvreltSchrittleiste.LanguageTexts";
-inline constexpr wchar_t kErrorReportProgId[] = L"OvreltSchrittleiste.ErrorReport";
+inline constexpr wchar_t kVariableServerProgId[] = L"" OVRELT_VARIABLE_SERVER_PROGID;
+inline constexpr wchar_t kPathResolverProgId[] = L"" OVRELT_PATH_RESOLVER_PROGID;
+inline constexpr wchar_t kLanguageTextsProgId[] = L"" OVRELT_LANGUAGE_TEXTS_PROGID;
+inline constexpr wchar_t kErrorReportProgId[] = L"" OVRELT_ERROR_REPORT_PROGID;
 
 }  // namespace ovrelt::win

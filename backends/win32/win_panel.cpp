@@ -5,7 +5,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "backends/portable/panel_state.h"
 #include "backends/win32/win_parts.h"
+#include "backends/win32/win_picture.h"
 #include "src/platform/panel_design.h"
 #include "src/platform/runtime_error.h"
 
@@ -283,6 +285,15 @@ void WinPanel::Draw(HDC dc, const RECT& bounds) { PaintPanel(dc, bounds, *impl_,
 UserControlSurface& WinPanel::Surface() { return impl_->surface; }
 
 using panel::IndexedName;
+
+std::string WinPanel::StateJson() const {
+  auto nameOf = [](const PicturePtr& p) {
+    auto* picture = dynamic_cast<const WinPicture*>(p.get());
+    return picture ? picture->fullName() : std::string();
+  };
+  return portable::PanelStateJson(impl_->parts, impl_->surface.backColor, nameOf)
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 PictureBox& WinPanel::CreatePictureBox(const std::string& name, Control* container) {
   return impl_->Keep(name, std::make_unique<WinPictureBox>(*impl_, name, container));

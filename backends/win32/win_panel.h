@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "src/platform/ports/ui.h"
 
@@ -23,23 +24,29 @@ class WinPanel : public PanelFactory {
   // The window a modal message of the control belongs to: in place, the top-level window it sits in;
   // before that (a hidden pop-up the operator cannot see), the thread's active window. Null for none.
   HWND MessageOwner() const;
-  // In-place activation: the window becomes a visible child of `parent` at `pixels` (parent coordinates).
-  // A null parent makes it a hidden pop-up again.
-  void SetParentWindow(HWND parent, const RECT& pixels);
-  void SetBounds(const RECT& pixels);
-  // Renders the whole panel into `dc` inside `bounds` (the container's drawing request, and WM_PAINT).
-  void Draw(HDC dc, const RECT& bounds);
+  // In-place activation: the window becomes a visible child of `parent` at
+  // `pixels` (parent coordinates). A null parent makes it a hidden pop-up
+  // again.
+  void SetParentWindow(HWND parent, const RECT &pixels);
+  void SetBounds(const RECT &pixels);
+  // Renders the whole panel into `dc` inside `bounds` (the container's drawing
+  // request, and WM_PAINT).
+  void Draw(HDC dc, const RECT &bounds);
+  // A snapshot's `panel` (backends/portable/panel_state.h) as JSON text, its
+  // pictures named by their files.
+  std::string StateJson() const;
 
-  UserControlSurface& Surface() override;
-  PictureBox& CreatePictureBox(const std::string& name, Control* container) override;
-  TextLine& CreateTextLine(const std::string& name, Integer index, Control* container) override;
-  ImageControl& CreateImage(const std::string& name, Integer index, Control* container) override;
-  KeyButton& CreateKeyButton(const std::string& name, const KeyPersisted& persisted) override;
-  LineControl& CreateLine(const std::string& name) override;
-  TimerControl& CreateTimer(const std::string& name) override;
-  LanguageSelector& CreateLanguageSelector(const std::string& name) override;
-  // WM_TIMER, and a key's MouseUp: a button that went down on a visible key came up again, anywhere.
-  void SetEventSink(PanelEvents* sink) override;
+  UserControlSurface &Surface() override;
+  PictureBox &CreatePictureBox(const std::string &name, Control *container) override;
+  TextLine &CreateTextLine(const std::string &name, Integer index, Control *container) override;
+  ImageControl &CreateImage(const std::string &name, Integer index, Control *container) override;
+  KeyButton &CreateKeyButton(const std::string &name, const KeyPersisted &persisted) override;
+  LineControl &CreateLine(const std::string &name) override;
+  TimerControl &CreateTimer(const std::string &name) override;
+  LanguageSelector &CreateLanguageSelector(const std::string &name) override;
+  // WM_TIMER, and a key's MouseUp: a button that went down on a visible key
+  // came up again, anywhere.
+  void SetEventSink(PanelEvents *sink) override;
 
   struct Impl;
 

@@ -122,7 +122,8 @@ IStream* StreamOfFile(const std::string& fullName, LONG& size) {
 
 }  // namespace
 
-WinPicture::WinPicture(IPicture* picture) : picture_(picture), widthPixels_(0), heightPixels_(0) {
+WinPicture::WinPicture(IPicture* picture, std::string fullName)
+    : picture_(picture), fullName_(std::move(fullName)), widthPixels_(0), heightPixels_(0) {
   if (!picture_) return;
   picture_->get_Width(&widthHimetric_);
   picture_->get_Height(&heightHimetric_);
@@ -151,7 +152,7 @@ PicturePtr WinPictureLoader::LoadPicture(const std::string& fullName) {
   IPicture* picture = nullptr;
   HRESULT hr = OleLoadPicture(stream.get(), size, FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
   if (FAILED(hr) || !picture) RaiseInvalidPicture();
-  return std::make_shared<WinPicture>(picture);
+  return std::make_shared<WinPicture>(picture, fullName);
 }
 
 }  // namespace ovrelt::win

@@ -20,7 +20,7 @@ std::string ApplicationTitle(WinModuleInfo& module) {
 }  // namespace
 
 struct WinPlatform::Impl {
-  Impl(HINSTANCE module, HostObjects& host, PictureLoader& pictures)
+  Impl(HINSTANCE module, HostObjects &host, PictureLoader &pictures, StatusListener *statuses)
       : moduleInfo(module),
         messageBoxes(ApplicationTitle(moduleInfo)),
         platform{
@@ -35,6 +35,7 @@ struct WinPlatform::Impl {
             .module = moduleInfo,
             .pictures = pictures,
             .text = text,
+            .statusListener = statuses,
         } {}
 
   WinWindows windows;
@@ -49,8 +50,8 @@ struct WinPlatform::Impl {
   Platform platform;
 };
 
-WinPlatform::WinPlatform(HINSTANCE module, HostObjects& host, PictureLoader& pictures)
-    : impl_(std::make_unique<Impl>(module, host, pictures)) {}
+WinPlatform::WinPlatform(HINSTANCE module, HostObjects &host, PictureLoader &pictures, StatusListener *statuses)
+    : impl_(std::make_unique<Impl>(module, host, pictures, statuses)) {}
 
 WinPlatform::~WinPlatform() = default;
 

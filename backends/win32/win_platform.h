@@ -11,8 +11,10 @@ namespace ovrelt::win {
 
 class WinPlatform {
  public:
-  // `module` is the handle of the DLL that holds the control: its file name is the module name.
-  WinPlatform(HINSTANCE module, HostObjects& host, PictureLoader& pictures);
+  // `module` is the handle of the DLL that holds the control: its file name is
+  // the module name. `statuses` hears the function key's status codes (null: no
+  // one).
+  WinPlatform(HINSTANCE module, HostObjects &host, PictureLoader &pictures, StatusListener *statuses = nullptr);
   ~WinPlatform();
   WinPlatform(const WinPlatform&) = delete;
   WinPlatform& operator=(const WinPlatform&) = delete;

@@ -318,7 +318,7 @@ def expected_names(root):
     oeffnen = read(os.path.join(root, "src/external/extern_oeffnen.cpp"))
     keys = re.findall(r'\b(?:text|zahl|wahr)\("(\w+)"\)', oeffnen)
     keys += re.findall(r'kSymbolEintrag = "(\w+)"', read(os.path.join(root, "src/stepdisplay/schritte_anzeigen.cpp")))
-    progids = re.findall(r'L"(OvreltSchrittleiste\.\w+)"', read(os.path.join(root, "backends/win32/host_progids.h")))
+    progids = re.findall(r'"(OvreltSchrittleiste\.\w+)"', read(os.path.join(root, "backends/portable/host_names.h")))
     members = []
     for idl in ("backends/com/schrittleiste.idl", "backends/win32/host_objects.idl"):
         text = read(os.path.join(root, idl))

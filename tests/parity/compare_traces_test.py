@@ -42,7 +42,7 @@ SIM = (poll(500, 0, 0)
           {"t": 2300, "ev": "postMessage", "window": "x.txt - Notepad", "msg": 16},
           {"t": 2400, "ev": "read", "name": STEP, "error": {"number": -2147467259, "description": "busy"}},
           {"t": 2400, "ev": "report", "number": -2147467259.0, "description": "Variable server busy",
-           "source": "VariableServer", "text": "WerteLesen", "first": True},
+           "source": "OvreltSchrittleiste.VariableServer", "text": "WerteLesen", "first": True},
           {"t": 2500, "ev": "message", "text": "Picture 'x' can not be loaded !"},
           {"t": 2600, "ev": "changePicture", "name": "Maintenance"},
           {"t": 2600, "ev": "closeReport"}]
@@ -50,14 +50,13 @@ SIM = (poll(500, 0, 0)
 
 
 def winhost_of(sim):
-    """winhost's trace of the same run: what winhost cannot see left out, the snapshot without its model."""
+    """winhost's trace of the same run: its own picture file and Windows paths."""
     win = []
     for e in copy.deepcopy(sim):
-        if e["ev"] in ("picture", "status"):
-            continue
         if e["ev"] == "snapshot":
-            e["panel"] = None
             e["png"] = "01-step-3.png"
+        if e["ev"] == "picture":
+            e["path"] = "Z:\\line\\OK.gif"
         win.append(e)
     return win
 
@@ -77,6 +76,12 @@ def changed(ev, field, value, n=0, name=None):
 def failed_read_number(number):
     def change(win):
         next(e for e in win if e["ev"] == "read" and "error" in e)["error"]["number"] = number
+    return change
+
+
+def failed_read_description(description):
+    def change(win):
+        next(e for e in win if e["ev"] == "read" and "error" in e)["error"]["description"] = description
     return change
 
 
@@ -122,6 +127,11 @@ class CompareTraces(unittest.TestCase):
             ("a read's value in an idle poll", changed("read", "value", 2009, 2, STEP),
              "different events: simulator press, winhost poll"),
             ("a read's error number", failed_read_number(13), "poll: read 1: error differs"),
+            ("a read's error description", failed_read_description("offline"), "poll: read 1: error differs"),
+            ("a picture's file", changed("picture", "file", "Standard\\Empty.gif"), "picture: file differs"),
+            ("a picture's outcome", changed("picture", "ok", False), "picture: ok differs"),
+            ("a status code", changed("status", "code", 11), "status: code differs"),
+            ("a snapshot's panel", changed("snapshot", "panel", {"backColor": 0}), "snapshot: panel differs"),
             ("a read missing from a poll", removed("read", 1), "poll: simulator 2 reads, winhost 1"),
             ("a write's name", changed("write", "name", "Ch1.M1_T_zyk_allge<.mM1_mw_visubits>"), "write: name"),
             ("a write's value", changed("write", "value", 24), "write: value differs"),
@@ -178,19 +188,11 @@ class CompareTraces(unittest.TestCase):
         def show_flag(win):
             win[nth(win, "setWindowPos")]["flags"] |= 64
 
-        def host_source(sim, win):
-            sim[nth(sim, "report")]["source"] = "Sim.ReadVariable"
-            win[nth(win, "report")]["source"] = "OvreltTestHosts.VariableServer"
-
         # (name, change of winhost's trace, or of both)
         cases = [
-            ("picture", None, None),
-            ("status", None, None),
-            ("panel", None, None),
             ("idle-poll", more_idle_polls, None),
             ("idle-poll", fewer_idle_polls, None),
             ("show-flag", show_flag, None),
-            ("error-source", None, host_source),
         ]
         for name, change, both in cases:
             with self.subTest(name):

@@ -225,7 +225,20 @@ TEST(Serve, ASessionStartedFromAScenarioWithWaitsAndFailuresReplaysToTheSameTrac
       EXPECT_EQ(p["ended"], true);
     }
   }
-  EXPECT_EQ(s.Replay(file), live);
+  // The replay ends as a container does, at the end of what was saved; so does
+  // the session, a moment after it (the saved scenario ends just before now).
+  // What the control does then is the same.
+  s.session->End();
+  auto ended = s.Trace();
+  ASSERT_GT(ended.size(), live.size()) << "the end closes the report object";
+  auto replay = s.Replay(file);
+  ASSERT_EQ(replay.size(), ended.size());
+  EXPECT_EQ(std::vector<json>(replay.begin(), replay.begin() + static_cast<long>(live.size())), live);
+  for (std::size_t i = live.size(); i < ended.size(); ++i) {
+    replay[i].erase("t");
+    ended[i].erase("t");
+    EXPECT_EQ(replay[i], ended[i]);
+  }
 }
 
 // The page fills its form from the state: it must be the world's at the current virtual time.

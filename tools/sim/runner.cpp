@@ -176,6 +176,10 @@ void Stage::Start() {
 
 bool Stage::alive() const { return container_ && container_->alive(); }
 
+void Stage::End() {
+  if (container_) container_->Destroy();
+}
+
 void Stage::Mark(const ScenarioEvent& e, nlohmann::json detail) {
   world_->trace.Add("scenario",
                     {{"index", e.index}, {"action", ActionName(e.action)}, {"detail", std::move(detail)}});
@@ -337,12 +341,14 @@ class Run {
 
     for (const auto& event : scenario_.events) w.clock.ScheduleAt(event.at, [this, &event] { stage_->Perform(event); });
     w.clock.FastForwardTo(scenario_.until);
+    stage_->End();
     if (hooks_.progress) hooks_.progress(w.clock.Now(), scenario_.until);
     if (hooks_.progressDone) hooks_.progressDone();
 
     w.trace.SetListener(nullptr);
     w.trace.Settle();
-    // What the teardown below records was never part of a run's output.
+    // What the world's teardown below records (the freeing of objects) is no
+    // part of the run.
     w.trace.SetSink(nullptr);
     result_.virtualTime = w.clock.Now();
     result_.reports = w.host.reportCount();

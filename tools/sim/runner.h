@@ -101,6 +101,9 @@ class Stage {
   void Start();
   // One action of the scenario, now.
   void Perform(const ScenarioEvent& event);
+  // The container closes, as a host's does when it ends: the control terminates
+  // (once) and what it does then is part of the run.
+  void End();
 
   sim::SimWorld& world() { return *world_; }
   sim::SimPanelFactory& panel() { return *panel_; }

@@ -357,6 +357,7 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
   server.Run();
   if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
+  session->End();
   return kExitOk;
 }
 

@@ -126,6 +126,12 @@ void ServeSession::Settle() {
   if (!clean_) AdvanceTo(Now() + 1);
 }
 
+void ServeSession::End() {
+  stage_->End();
+  clean_ = false;
+  Settle();
+}
+
 void ServeSession::Advance(std::int64_t ms) {
   if (ms <= 0) return;
   AdvanceTo(Now() + ms);

@@ -39,6 +39,9 @@ class ServeSession {
 
   std::int64_t Now() const;
   bool Alive() const;
+  // The session ends as a container does: the control terminates, and what it does then is traced, as at
+  // the end of the saved scenario's `run`.
+  void End();
   // The trace as trace.jsonl writes it, from line `from` on (or the oldest one kept, TraceOmitted()); the
   // last lines may still change (a burst of keys counted up, idle ticks folded) until they are settled.
   std::vector<nlohmann::ordered_json> TraceLines(std::size_t from) const;

@@ -3,26 +3,20 @@
 event for event, in order and not by time, on what the control did to its host and its operator.
 Each idle line (a run of idle ticks folded) is read as the ticks it stands for, with their reads.
 
-Compared, with their fields: read (name, value or error number), write (name, value), report (number,
-description, source, text, first), closeReport, status (code), message (text), changePicture (name),
-lookupText (key, text), press (key) and snapshot (name); and what the desktop's programs saw (winhost --stand-ins):
+Compared, with their fields: read (name, value or error with its number and description), write (name,
+value), report (number, description, source, text, first), closeReport, status (code), message (text),
+picture (file, ok; its path is written the way each system writes paths), changePicture (name), lookupText
+(key, text), press (key) and snapshot (name, panel); and what the desktop's programs saw (winhost --stand-ins):
 launch (cmdline, posMode, x, y, width, height), setWindowPos (window, insertAfter, x, y, cx, cy, flags),
 postMessage (window, msg) and keys (count).
 
 The differences that are allowed, each named when it occurs:
-  picture       the .ocx loads its pictures itself; no host object sees it, so winhost cannot trace it.
-                Not compared. (What a picture load changes on the panel is seen in the PNGs.)
-  status        the .ocx gives its status codes to no one a container can observe. Not compared.
   idle-poll     a poll of the timer that reads the same values as the poll before it changes nothing;
                 the real timer fits more or fewer of them between two events than virtual time.
                 A poll equal to the one before it is not compared.
   show-flag     SWP_SHOWWINDOW on a window that is already visible: the system drops it before the
                 program sees the move, so winhost's stand-ins cannot report it. Flags are compared
                 without it.
-  panel         winhost keeps a snapshot's picture, not the panel's model (its PNGs are checked beside
-                the comparison). A snapshot is compared by its name and its place.
-  error-source  a host object's error names the object that raised it as its source: "Sim.<op>" in the
-                simulated world, "OvreltTestHosts.<kind>" for winhost's objects. Compared as "host".
 Anything else that differs fails: the first difference is shown with the field that differs.
 """
 import json
@@ -37,18 +31,15 @@ COMPARED = {
     "message": ("text",),
     "changePicture": ("name",),
     "lookupText": ("key", "text"),
+    "picture": ("file", "ok"),
     "press": ("key",),
     "launch": ("cmdline", "posMode", "x", "y", "width", "height"),
     "setWindowPos": ("window", "insertAfter", "x", "y", "cx", "cy", "flags"),
     "postMessage": ("window", "msg"),
     "keys": ("count",),
-    "snapshot": ("name",),
+    "snapshot": ("name", "panel"),
 }
 SWP_SHOWWINDOW = 64
-NOT_VISIBLE = {
-    "picture": "the .ocx loads its pictures itself, out of any host object's sight",
-    "status": "the .ocx gives its status codes to no one a container can observe",
-}
 
 
 def unfold(lines):
@@ -89,25 +80,14 @@ def norm(value):
     if isinstance(value, (int, float)):
         return float(value)
     if isinstance(value, dict):
-        # An error compares by its number: the host objects' errors carry their own descriptions.
-        if "number" in value:
-            return ("error", float(value["number"]))
         return tuple(sorted((k, norm(v)) for k, v in value.items()))
+    if isinstance(value, list):
+        return tuple(norm(v) for v in value)
     return repr(value)
-
-
-HOST_SOURCES = ("Sim.", "OvreltTestHosts.")
 
 
 def key_of(event, allowed=None):
     fields = COMPARED[event["ev"]]
-    source = event.get("source")
-    if isinstance(source, str) and source.startswith(HOST_SOURCES):
-        event = dict(event, source="host")
-        if allowed is not None:
-            allowed["error-source"] = allowed.get("error-source", 0) + 1
-    if event["ev"] == "snapshot" and event.get("panel") is not None and allowed is not None:
-        allowed["panel"] = allowed.get("panel", 0) + 1
     if event["ev"] == "setWindowPos" and int(event.get("flags", 0)) & SWP_SHOWWINDOW:
         event = dict(event, flags=int(event["flags"]) & ~SWP_SHOWWINDOW)
         if allowed is not None:
@@ -136,9 +116,6 @@ def units(events, allowed):
         ev = e.get("ev")
         if ev != "read":
             close_poll()  # a tick, or anything else, ends the poll
-        if ev in NOT_VISIBLE:
-            allowed[ev] = allowed.get(ev, 0) + 1
-            continue
         if ev not in COMPARED:
             continue
         if ev == "read":
@@ -198,11 +175,9 @@ def main():
             return 1
     print("traces agree: %d compared units (%d simulator events, %d winhost events)" % (len(a), len(sim), len(win)))
     for name in sorted(set(allowed_sim) | set(allowed_win)):
-        reason = NOT_VISIBLE.get(name) or {
+        reason = {
             "idle-poll": "a poll that reads what the one before it read changes nothing",
             "show-flag": "the system drops SWP_SHOWWINDOW for a visible window before its program sees it",
-            "error-source": "a host object's error names its own world as its source",
-            "panel": "winhost keeps a snapshot's picture, not the panel's model",
         }[name]
         print("  allowed: %s (simulator %d, winhost %d): %s" % (name, allowed_sim.get(name, 0), allowed_win.get(name, 0), reason))
     return 0

@@ -16,10 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "backends/com/control_view.h"
 #include "backends/win32/host_progids.h"
 #include "tests/win/com/dispatch_call.h"
 #include "tests/win/com/screen_capture.h"
@@ -88,6 +90,63 @@ struct Recorder {
   }
 };
 Recorder g_trace;
+// The full names the path resolver gave, with the relative names asked for: the
+// control names its pictures by the files it loaded, the trace by the names it
+// asked for, as the simulated world does.
+std::map<std::string, std::string> g_resolved;
+
+std::string RelativeNameOf(const std::string& full) {
+  auto it = g_resolved.find(full);
+  return it == g_resolved.end() ? std::string() : it->second;
+}
+
+nlohmann::json PictureJson(const nlohmann::json& full) {
+  if (!full.is_string()) return full;
+  std::string relative = RelativeNameOf(full.get<std::string>());
+  return relative.empty() ? full : nlohmann::json(relative);
+}
+
+// The panel state the control gives, its pictures renamed as the simulator
+// names them.
+nlohmann::json RenamePictures(nlohmann::json panel) {
+  if (!panel.is_object()) return panel;
+  if (panel.contains("machineSymbol")) panel["machineSymbol"] = PictureJson(panel["machineSymbol"]);
+  if (panel.contains("symbols") && panel["symbols"].is_array())
+    for (auto& sym : panel["symbols"]) sym = PictureJson(sym);
+  for (const char* key : {"okKey", "funcKey"})
+    if (panel.contains(key) && panel[key].is_object() && panel[key].contains("picture"))
+      panel[key]["picture"] = PictureJson(panel[key]["picture"]);
+  return panel;
+}
+
+// What the control tells of itself through its internal view: the pictures it
+// loads and its status codes.
+class Watcher final : public com::IOvreltControlWatcher {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (riid != IID_IUnknown && riid != com::IID_IOvreltControlWatcher) return E_NOINTERFACE;
+    *out = static_cast<com::IOvreltControlWatcher*>(this);
+    return S_OK;
+  }
+  // Lives as long as the program.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Event(BSTR ev, BSTR fieldsJson) override {
+    try {
+      const std::string kind = testhosts::Narrow(ev);
+      nlohmann::json fields = nlohmann::json::parse(testhosts::Narrow(fieldsJson), nullptr, false);
+      if (fields.is_discarded() || !fields.is_object()) return E_INVALIDARG;
+      if (kind == "picture") fields["file"] = RelativeNameOf(fields.value("path", std::string()));
+      g_trace.Add(kind, std::move(fields));
+      return S_OK;
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
+  }
+};
+Watcher g_watcher;
 
 nlohmann::json ValueJson(const std::string& type, const std::string& text) {
   if (type == "Integer" || type == "Long") return std::strtoll(text.c_str(), nullptr, 10);
@@ -98,9 +157,9 @@ nlohmann::json ValueJson(const std::string& type, const std::string& text) {
   return type + ":" + text;
 }
 
-// "fail <number>" as the error of a trace event.
-nlohmann::json ErrorJson(const std::string& outcome) {
-  return {{"number", std::strtol(outcome.c_str() + 5, nullptr, 10)}};
+// "fail <number>" and its description as the error of a trace event.
+nlohmann::json ErrorJson(const std::string& outcome, const std::string& description) {
+  return {{"number", std::strtol(outcome.c_str() + 5, nullptr, 10)}, {"description", description}};
 }
 
 // A record of the host objects as the simulator's trace names the same call.
@@ -113,10 +172,12 @@ void OnRecord(const std::vector<std::string>& f) {
     if (ok)
       e["value"] = ValueJson(at(3), at(4));
     else
-      e["error"] = ErrorJson(outcome);
+      e["error"] = ErrorJson(outcome, at(6));
     g_trace.Add("read", e);
   } else if (op == "write") {
     if (ok) g_trace.Add("write", {{"name", at(2)}, {"value", ValueJson(at(3), at(4))}});
+  } else if (op == "resolve") {
+    if (ok) g_resolved[at(3)] = at(2);
   } else if (op == "changePicture") {
     if (ok) g_trace.Add("changePicture", {{"name", at(2)}});
   } else if (op == "lookup") {
@@ -299,6 +360,12 @@ class Player {
       return kExitProblems;
     }
     control_ = container_->dispatch();
+    if (FAILED(container_->object()->QueryInterface(com::IID_IOvreltControlView, reinterpret_cast<void**>(&view_)))) {
+      err << "schrittleiste-winhost: the control offers no internal view: is "
+             "it the project's own build?\n";
+      return kExitProblems;
+    }
+    view_->Watch(&g_watcher);
     IOleWindow* ow = nullptr;
     if (SUCCEEDED(container_->object()->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&ow)))) {
       ow->GetWindow(&g_trace.control);
@@ -546,14 +613,31 @@ class Player {
     record.traceIndex = g_trace.events.size();
     g_trace.Add("snapshot", {{"name", name},
                              {"png", record.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(record.png)},
-                             {"panel", nullptr}});
+                             {"panel", PanelState()}});
     result_.snapshots.push_back(record);
+  }
+
+  // The panel as the control's own model holds it; null once the control is
+  // gone.
+  nlohmann::json PanelState() {
+    if (!view_ || !control_) return nullptr;
+    BSTR text = nullptr;
+    if (FAILED(view_->PanelState(&text))) return nullptr;
+    nlohmann::json panel = nlohmann::json::parse(testhosts::Narrow(text), nullptr, false);
+    SysFreeString(text);
+    return panel.is_discarded() ? nlohmann::json(nullptr) : RenamePictures(std::move(panel));
   }
 
   void Destroy() {
     if (!container_) return;
     if (control_) control_->Release();
     control_ = nullptr;
+    if (view_) {
+      // The watcher stays with the server: what the container's end makes the
+      // control do is told too.
+      view_->Release();
+      view_ = nullptr;
+    }
     g_trace.control = nullptr;
     container_->Destroy();
     container_.reset();
@@ -564,6 +648,7 @@ class Player {
   simtool::RunResult result_;
   std::unique_ptr<wintest::TestContainer> container_;
   IDispatch* control_ = nullptr;
+  com::IOvreltControlView* view_ = nullptr;
   bool standIns_ = false;
   std::vector<std::unique_ptr<Factory>> factories_;
   std::vector<DWORD> cookies_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/portable/host_names.h"
 #include "backends/sim/sim_world.h"
 #include "src/platform/err_message.h"
 
@@ -144,7 +145,7 @@ TEST(ErrMessage, AFailedReportEndsItsProcedureAndTheCallerReportsTheCall) {
       EXPECT_TRUE(r.first);
       // The caller reports what made the call fail: the report object's error, or the statement's own.
       EXPECT_EQ(r.number, c.failingReports == 0 ? 6 : 429);
-      EXPECT_EQ(r.source, c.failingReports == 0 ? "Src" : "Sim." + std::string(c.op));
+      EXPECT_EQ(r.source, c.failingReports == 0 ? "Src" : hostnames::kErrorReport);
     }
     EXPECT_EQ(world.host.reportObjectsCreated(), c.objectsCreated);
     EXPECT_EQ(m.FehlerZaehler, c.outerEnds ? 0 : 1);

@@ -101,7 +101,7 @@ TEST_F(ErrorInfo, AFailingKopfzeileGedruecktGivesTheErrorItself) {
     const wchar_t *description, *source;
   } cases[] = {
       {"machine 6 has no designation", kStep3OfMachine6, RunTime(9), L"Subscript out of range", L"OvreltSchrittleiste"},
-      {"the text look-up fails", kStep3OfMachine2, RunTime(5555), L"Kein Text", L"OvreltTestHosts.LanguageTexts"},
+      {"the text look-up fails", kStep3OfMachine2, RunTime(5555), L"Kein Text", L"OvreltSchrittleiste.LanguageTexts"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

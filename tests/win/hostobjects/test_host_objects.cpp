@@ -7,6 +7,7 @@
 #include <charconv>
 #include <new>
 
+#include "backends/portable/host_names.h"
 #include "host_objects.h"
 
 namespace testhosts {
@@ -16,13 +17,27 @@ HMODULE g_module = nullptr;
 
 namespace {
 
-constexpr const wchar_t* kSourcePrefix = L"OvreltTestHosts.";
+// An object names itself by its ProgID as the source of its errors, as the
+// simulated world's objects do.
+const char* SourceOf(Kind kind) {
+  switch (kind) {
+    case Kind::VariableServer:
+      return ovrelt::hostnames::kVariableServer;
+    case Kind::PathResolver:
+      return ovrelt::hostnames::kPathResolver;
+    case Kind::LanguageTexts:
+      return ovrelt::hostnames::kLanguageTexts;
+    case Kind::ErrorReport:
+      return ovrelt::hostnames::kErrorReport;
+  }
+  return "?";
+}
 
 // Leaves the scripted error where callers look for it: IErrorInfo for vtable calls (and DispInvoke).
 HRESULT Raise(const Failure& f, Kind kind, const IID& iid) {
   ICreateErrorInfo* create = nullptr;
   if (SUCCEEDED(CreateErrorInfo(&create))) {
-    std::wstring source = std::wstring(kSourcePrefix) + Widen(KindName(kind));
+    std::wstring source = Widen(SourceOf(kind));
     std::wstring description = Widen(f.description);
     create->SetGUID(iid);
     create->SetSource(const_cast<LPOLESTR>(source.c_str()));
@@ -159,7 +174,9 @@ class VariableServer final : public Dual<IOvreltVariableServer> {
       if (!failure) failure = world_->Read(n, value);
       std::pair<std::string, std::string> shown;
       if (!failure) shown = Describe(*value);
-      world_->Record({"read", World::Outcome(failure), n, shown.first, shown.second, via()});
+      std::vector<std::string> record = {"read", World::Outcome(failure), n, shown.first, shown.second, via()};
+      if (failure) record.push_back(failure->description);
+      world_->Record(record);
       return failure ? Fail(*failure) : S_OK;
     } catch (...) {
       return E_UNEXPECTED;
@@ -285,7 +302,7 @@ class ErrorReport final : public IDispatch {
     if (!excep) return f.hresult();
     ZeroMemory(excep, sizeof *excep);
     excep->scode = f.hresult();
-    excep->bstrSource = SysAllocString(L"OvreltTestHosts.ErrorReport");
+    excep->bstrSource = NewBstr(SourceOf(Kind::ErrorReport));
     excep->bstrDescription = NewBstr(f.description);
     return DISP_E_EXCEPTION;
   }

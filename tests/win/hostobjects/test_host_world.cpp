@@ -392,8 +392,10 @@ std::optional<Failure> World::Resolve(const std::string& relative, std::string& 
 }
 
 std::string World::Text(const std::string& key) const {
+  // As the simulated world's language control: a key without a text shows
+  // itself, so that the engineer sees which text is missing.
   auto it = texts_.find(key);
-  return it == texts_.end() ? std::string() : it->second;
+  return it == texts_.end() ? key : it->second;
 }
 
 std::string World::Outcome(const std::optional<Failure>& f) { return f ? "fail " + Number(f->number) : "ok"; }

@@ -17,26 +17,32 @@
 // config.txt lines
 //   var         <name> <type> <value>     type: Empty Integer Long Single Double Boolean String
 //                                         (Boolean value True/False or -1/0)
-//   text        <key> <text>              LookupText; an unknown key gives an empty text
-//   root        <folder>                  ResolvePath root (default <config folder>\files)
-//   record      off                       record.txt is not written (a listener still sees every call)
-//   byname      <kind>                    the object offers IDispatch only; kind or *
-//   reportsets  <number> <description> <source>
-//                                         ErrMessage writes these into its by-reference arguments
+//   text        <key> <text>              LookupText; an unknown key gives the
+//   key itself root        <folder>                  ResolvePath root (default
+//   <config folder>\files) record      off                       record.txt is
+//   not written (a listener still sees every call) byname      <kind> the
+//   object offers IDispatch only; kind or * reportsets  <number> <description>
+//   <source>
+//                                         ErrMessage writes these into its
+//                                         by-reference arguments
 //   fail        <op> <name> <number> <description> [<count>]
-//       op: ReadVariable WriteVariable ResolvePath ChangePicture LookupText ErrMessage CloseMe Create
-//       name: the variable, relative name, picture or key; for Create the kind; for ErrMessage the end of
-//       the report text (the procedure name); empty = any. number: a run-time error number (1..65535,
-//       raised as 0x800A0000 | number) or a negative HRESULT; the error's source is
-//       OvreltTestHosts.<kind>. count: calls that fail (default 1), * = all.
-//       Counts are used up across the objects of one process, until config.txt changes.
+//       op: ReadVariable WriteVariable ResolvePath ChangePicture LookupText
+//       ErrMessage CloseMe Create name: the variable, relative name, picture or
+//       key; for Create the kind; for ErrMessage the end of the report text
+//       (the procedure name); empty = any. number: a run-time error number
+//       (1..65535, raised as 0x800A0000 | number) or a negative HRESULT; the
+//       error's source is the object's ProgID (backends/portable/host_names.h).
+//       count: calls that fail (default 1), * = all. Counts are used up across
+//       the objects of one process, until config.txt changes.
 //   kinds: VariableServer PathResolver LanguageTexts ErrorReport
 //
 // record.txt lines: <op> <outcome> <fields...>; outcome is "ok" or "fail <number>"
 //   create         <outcome> <kind>
-//   read           <outcome> <name> <type> <value> <via>        type/value as in config.txt (empty on failure)
-//   write          <outcome> <name> <type> <value> <result> <via>  result: the scratch value passed in
-//   resolve        <outcome> <relative> <full> <via>
+//   read           <outcome> <name> <type> <value> <via> [<description>]
+//                  type/value as in config.txt (empty on failure); a failure
+//                  adds its description
+//   write          <outcome> <name> <type> <value> <result> <via>  result: the
+//   scratch value passed in resolve        <outcome> <relative> <full> <via>
 //   changePicture  <outcome> <name> <via>
 //   lookup         <outcome> <key> <text> <via>
 //   report         <outcome> <number> <description> <source> <text> <first> <kinds>

@@ -224,11 +224,17 @@ TEST_P(DualObjects, LanguageTextsAreCreatedOnTheFirstLookUpAndKept) {
   Config("text\t@MaterialChange.M2.3\tPresse pr\xC3\xBC" "fen\n");
   ComLanguageTexts texts;
   EXPECT_TRUE(Records("create").empty());
-  EXPECT_EQ(texts.LookupText("@MaterialChange.M2.3"), "Presse pr\xC3\xBC" "fen");
-  EXPECT_EQ(texts.LookupText("@MaterialChange.M2.4"), "");
+  EXPECT_EQ(texts.LookupText("@MaterialChange.M2.3"),
+            "Presse pr\xC3\xBC"
+            "fen");
+  EXPECT_EQ(texts.LookupText("@MaterialChange.M2.4"), "@MaterialChange.M2.4") << "a key without a text shows itself";
   EXPECT_EQ(Records("create"), (std::vector<Record>{{"create", "ok", "LanguageTexts"}}));
-  EXPECT_EQ(Records("lookup"), (std::vector<Record>{{"lookup", "ok", "@MaterialChange.M2.3", "Presse pr\xC3\xBC" "fen", via()},
-                                                    {"lookup", "ok", "@MaterialChange.M2.4", "", via()}}));
+  EXPECT_EQ(Records("lookup"),
+            (std::vector<Record>{{"lookup", "ok", "@MaterialChange.M2.3",
+                                  "Presse pr\xC3\xBC"
+                                  "fen",
+                                  via()},
+                                 {"lookup", "ok", "@MaterialChange.M2.4", "@MaterialChange.M2.4", via()}}));
 }
 
 TEST_P(DualObjects, ScriptedFailuresComeBackAsRunTimeErrorsOnce) {
@@ -263,7 +269,7 @@ TEST_P(DualObjects, ScriptedFailuresComeBackAsRunTimeErrorsOnce) {
     RuntimeError e = Raised(r.call);
     EXPECT_EQ(e.number, r.number) << r.op;
     EXPECT_EQ(e.description, r.description) << r.op;
-    EXPECT_EQ(e.source, std::string("OvreltTestHosts.") + r.source) << r.op;
+    EXPECT_EQ(e.source, std::string("OvreltSchrittleiste.") + r.source) << r.op;
     EXPECT_NO_THROW(r.call()) << r.op << ": a count of 1 fails once";
   }
   RuntimeError unknown = Raised([&] { server->ReadVariable("nope"); });
@@ -320,7 +326,7 @@ TEST_F(ErrorReport, FailuresOfTheReportAndOfCloseMeAreRunTimeErrors) {
   RuntimeError e = Raised([&] { report->ErrMessage(number, description, source, "###...###WerteLesen", True); });
   EXPECT_EQ(e.number, 1010);
   EXPECT_EQ(e.description, "Report store full");
-  EXPECT_EQ(e.source, "OvreltTestHosts.ErrorReport");
+  EXPECT_EQ(e.source, "OvreltSchrittleiste.ErrorReport");
   EXPECT_EQ(number, 7) << "references are copied back also when the report fails";
   EXPECT_NO_THROW(report->ErrMessage(number, description, source, "###...###PosObjekt", False));
 

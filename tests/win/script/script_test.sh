@@ -182,15 +182,15 @@ run_case vbs_failing_read failures.vbs \
 for s in create WerteLesen SchrittTextAnzeigen startFalse WerteLesenAfterClose release; do expect_err $s 0; done
 has WerteLesen "read|fail 1234|Ch1.T_zyk_linie<.mw_handein2>"
 has WerteLesen "create|ok|ErrorReport"
-has WerteLesen "report|ok|1234|Lesefehler|OvreltTestHosts.VariableServer|${report_text}WerteLesen|True|"
+has WerteLesen "report|ok|1234|Lesefehler|OvreltSchrittleiste.VariableServer|${report_text}WerteLesen|True|"
 expect_err KopfzeileGedrueckt 5555
-expect_out "ERR KopfzeileGedrueckt Kein Text | OvreltTestHosts.LanguageTexts"
+expect_out "ERR KopfzeileGedrueckt Kein Text | OvreltSchrittleiste.LanguageTexts"
 has KopfzeileGedrueckt "lookup|fail 5555|@MaterialChange.M2.3"
 lacks KopfzeileGedrueckt "report"
 has startFalse "closeMe|ok"
 # After the close a report goes to a new object again, as its first report.
 has WerteLesenAfterClose "create|ok|ErrorReport"
-has WerteLesenAfterClose "report|ok|1234|Lesefehler|OvreltTestHosts.VariableServer|${report_text}WerteLesen|True|"
+has WerteLesenAfterClose "report|ok|1234|Lesefehler|OvreltSchrittleiste.VariableServer|${report_text}WerteLesen|True|"
 
 # Machine 6 has no designation: KopfzeileGedrueckt hands the index error to the script, as the error itself.
 run_case vbs_machine_six failures.vbs "var|Ch1.T_zyk_linie<.mw_schritt_am>|Integer|6003"
