@@ -42,13 +42,13 @@ inline nlohmann::json Twips(Single v) {
 // Reads the parts' fields, not their members: a snapshot never meets a failure scripted on a member.
 // `nameOf(picture)` gives a picture's name.
 template <class NameOf>
-nlohmann::json PanelStateJson(const panel::PanelParts& parts, Long backColor, NameOf&& nameOf) {
+nlohmann::json PanelStateJson(const panel::PanelParts &parts, Long backColor, NameOf &&nameOf) {
   using Box = panel::PictureBoxModel;
   using Text = panel::TextLineModel;
   using Image = panel::ImageModel;
   using Key = panel::KeyButtonModel;
   using Line = panel::LineModel;
-  auto find = [&](const std::string& name) { return parts.Find(name); };
+  auto find = [&](const std::string &name) { return parts.Find(name); };
   auto as = [&]<class T>(const std::string &name, T *) { return dynamic_cast<T *>(find(name)); };
   auto shown = [](const auto *part) { return part && part->visible != False; };
   auto picture = [&](const PicturePtr &p) { return p ? nlohmann::json(nameOf(p)) : nlohmann::json(nullptr); };
