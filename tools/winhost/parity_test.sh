@@ -56,6 +56,13 @@ if [ "$mode" = --bad ]; then
 fi
 
 "$sim" run "$scenario" --out "$out/sim" >"$out/sim.txt" 2>&1 || { echo "simulator failed:"; cat "$out/sim.txt"; exit 1; }
+# Both worlds draw and measure the step text in the font the simulator finds for the panel's font, so the
+# text breaks at the same word: Wine is told to use it for the panel's font name.
+font=$(fc-match -f '%{family[0]}' "Lucida Sans Unicode" 2>/dev/null)
+if [ -n "$font" ]; then
+  "$here/../../tests/win/wine-run" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Lucida Sans Unicode" /d "$font" \
+    /f >"$out/font.txt" 2>&1 || { echo "the panel font cannot be mapped to $font:"; cat "$out/font.txt"; exit 1; }
+fi
 "$here/../../tests/win/wine-run" "$winhost" run "$scenario" --out "$rel/win" "$@" >"$out/win.txt" 2>&1
 rc=$?
 cat "$out/win.txt"

@@ -120,10 +120,12 @@ std::vector<sim::TraceEvent> ReadStandInLog(const std::filesystem::path& folder,
 }
 
 std::vector<sim::TraceEvent> Merge(std::vector<sim::TraceEvent> host, const std::vector<sim::TraceEvent>& desktop) {
-  host.insert(host.end(), desktop.begin(), desktop.end());
-  std::stable_sort(host.begin(), host.end(),
-                   [](const sim::TraceEvent& a, const sim::TraceEvent& b) { return a.t < b.t; });
-  return host;
+  // A program sees a move while the control's call is still running (the system sends it): within one
+  // millisecond, what the control went on to do (its status) came after.
+  std::vector<sim::TraceEvent> all(desktop.begin(), desktop.end());
+  all.insert(all.end(), host.begin(), host.end());
+  std::stable_sort(all.begin(), all.end(), [](const sim::TraceEvent& a, const sim::TraceEvent& b) { return a.t < b.t; });
+  return all;
 }
 
 }  // namespace ovrelt::winhost

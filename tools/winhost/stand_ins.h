@@ -25,7 +25,7 @@ bool PlaceStandIns(const simtool::Scenario& scenario, const std::filesystem::pat
 // GetTickCount64() of the trace's time 0.
 std::vector<sim::TraceEvent> ReadStandInLog(const std::filesystem::path& folder, std::uint64_t start);
 
-// Both traces in order of time; at equal times the host's own events first.
+// Both traces in order of time; at equal times the desktop's events first.
 std::vector<sim::TraceEvent> Merge(std::vector<sim::TraceEvent> host, const std::vector<sim::TraceEvent>& desktop);
 
 }  // namespace ovrelt::winhost
