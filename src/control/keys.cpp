@@ -2,6 +2,7 @@
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
 #include "src/platform/err_message.h"
+#include "src/platform/step_code.h"
 
 namespace ovrelt {
 std::string QuittungsVariable(const std::string& designation) {
@@ -10,11 +11,10 @@ std::string QuittungsVariable(const std::string& designation) {
 
 void Schrittleiste::SchrittOkKey_MouseUp() {
   ErrorScope on{module_, "SchrittOkKey_MouseUp"};
-  if (OkErlaubt != True || SchrittAm <= 999) return;
+  if (OkErlaubt != True || !StepActive(SchrittAm)) return;
   // Name, read and write are one statement: a failure in naming or reading leaves the word unwritten.
   on.step([&] {
-    const long M = static_cast<long>(Int(SchrittAm / 1000.0));
-    const std::string name = QuittungsVariable(MaschinenBez(M));
+    const std::string name = QuittungsVariable(MaschinenBez(StepMachine(SchrittAm)));
     Integer word = CInt(module_.Variables().ReadVariable(name));
     if ((word & kQuittungsBit) == 0) word = AddInteger(word, kQuittungsBit);
     Integer scratch = 0;

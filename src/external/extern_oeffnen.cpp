@@ -5,6 +5,7 @@
 #include "src/external/window_list.h"
 #include "src/platform/conversions.h"
 #include "src/platform/err_message.h"
+#include "src/platform/step_code.h"
 
 namespace ovrelt {
 namespace {
@@ -37,7 +38,7 @@ void Schrittleiste::RunOpening(bool& reportedBack) {
   // Phase 1: the section and its two main keys.
   std::string D;
   std::string S;
-  on.step([&] { D = MaschinenBez(static_cast<long>(Int(SchrittAm / 1000.0))); });
+  on.step([&] { D = MaschinenBez(StepMachine(SchrittAm)); });
   on.step([&] { S = D + "_Function_" + Str(static_cast<long long>(FunktionNr)); });
   auto text = [&](const char* key) { return LoadIniString(m, S, key, kDefinitionsFile, True, False); };
   auto zahl = [&](const char* key) { return LoadIniInteger(m, S, key, kDefinitionsFile, True, False); };

@@ -9,7 +9,7 @@ namespace ovrelt {
 namespace {
 
 Single Divide(Single a, Single b) {
-  if (b == 0) throw RuntimeError(11, "Division by zero");
+  if (b == 0) throw RuntimeError(err::kDivisionByZero, "Division by zero");
   return a / b;
 }
 

@@ -13,6 +13,7 @@
 #include "src/control/line_variables.h"
 #include "src/platform/conversions.h"
 #include "src/platform/mglobal.h"
+#include "src/platform/step_code.h"
 #include "src/stepdisplay/picture_names.h"
 #include "tools/sim/definitions_file.h"
 #include "tools/sim/json_input.h"
@@ -115,7 +116,7 @@ class Checker {
     auto step = [&](const Variant& v) {
       try {
         Integer code = CInt(v);
-        if (code > 999) steps_.insert(code);
+        if (StepActive(code)) steps_.insert(code);
       } catch (const RuntimeError&) {
       }
     };
@@ -139,7 +140,7 @@ class Checker {
             "parameter<.maschinenbez_" + std::to_string(n) + "> is set but " + countText +
                 ": the control never reads that designation");
     for (auto it = steps_.begin(); it != steps_.end();) {
-      const int machine = *it / 1000;
+      const int machine = static_cast<int>(StepMachine(*it));
       if (machine <= count && machine <= 5) {
         ++it;
         continue;
@@ -389,10 +390,10 @@ class Checker {
       return;
     }
     for (Integer code : steps_) {
-      const int machine = code / 1000;
+      const int machine = static_cast<int>(StepMachine(code));
       auto it = designations_.find(machine);
       const std::string d = it == designations_.end() ? "" : it->second;
-      const std::string key = "@MaterialChange." + d + "." + std::to_string(code - 1000 * machine);
+      const std::string key = "@MaterialChange." + d + "." + std::to_string(StepNumber(code));
       if (!texts.texts.count(key))
         Add(file, 0, "no text for " + key + " (step " + std::to_string(code) + " of the scenario)");
     }
