@@ -19,219 +19,267 @@ constexpr const char* kHostTitel = "DCWINDOW";
 constexpr const char* kVarPasswort = "Ch-1.intern<.passwort>";
 constexpr const char* kKeinEintrag = "No item found: ";
 
+std::string Text(Module& m, const std::string& section, const char* key) {
+  return LoadIniString(m, section, key, kDefinitionsFile, True, False);
+}
+Integer Zahl(Module& m, const std::string& section, const char* key) {
+  return LoadIniInteger(m, section, key, kDefinitionsFile, True, False);
+}
+Boolean Wahr(Module& m, const std::string& section, const char* key) {
+  return LoadIniBoolean(m, section, key, kDefinitionsFile, True, False);
+}
+
 }  // namespace
 
 void Schrittleiste::ExternÖffnen() { RunReportingBack(&Schrittleiste::RunOpening, kNichtGeoeffnet); }
 
 void Schrittleiste::RunOpening(bool& reportedBack) {
   ErrorScope on{module_, "ExternÖffnen"};
-  Module& m = module_;
-  WindowSystem& ws = m.platform().windows;
-  MessagePump& pump = m.platform().pump;
-  auto melde = [&](Integer code) {
-    reportedBack = true;
-    if (Beenden == False) on.step([&] { FunktionAusgeführt(code); });
-  };
-  auto save = [&] { on.step([&] { ExternGeoeffnet = Extern; }); };
-  auto einlesen = [&] { on.step([&] { FensterEinlesen(m, HostFenster); }); };
+  std::string section;
+  if (!OpeningSection(on, reportedBack, section)) return;
+  if (!Extern.Program.empty()) {
+    OpeningDefinition(on, section);
+    OpeningWindowsBefore(on);
+    OpeningStartProgram(on);
+    OpeningWaitForWindow(on);
+    OpeningBringForward(on, reportedBack);
+  }
+  OpeningPictureChange(on, section);
+}
 
-  // Phase 1: the section and its two main keys.
+void Schrittleiste::OpeningReport(ErrorScope& on, bool& reportedBack, Integer code) {
+  reportedBack = true;
+  if (Beenden == False) on.step([&] { FunktionAusgeführt(code); });
+}
+
+void Schrittleiste::OpeningSave(ErrorScope& on) {
+  on.step([&] { ExternGeoeffnet = Extern; });
+}
+
+void Schrittleiste::OpeningReadWindows(ErrorScope& on) {
+  on.step([&] { FensterEinlesen(module_, HostFenster); });
+}
+
+// The section and its two main keys.
+bool Schrittleiste::OpeningSection(ErrorScope& on, bool& reportedBack, std::string& section) {
+  Module& m = module_;
   std::string D;
-  std::string S;
   on.step([&] { D = MaschinenBez(StepMachine(SchrittAm)); });
-  on.step([&] { S = D + "_Function_" + Str(static_cast<long long>(FunktionNr)); });
-  auto text = [&](const char* key) { return LoadIniString(m, S, key, kDefinitionsFile, True, False); };
-  auto zahl = [&](const char* key) { return LoadIniInteger(m, S, key, kDefinitionsFile, True, False); };
-  auto wahr = [&](const char* key) { return LoadIniBoolean(m, S, key, kDefinitionsFile, True, False); };
-  on.step([&] { Extern.Program = text("Program"); });
-  on.step([&] { Extern.Picture = text("Picture"); });
+  on.step([&] { section = D + "_Function_" + Str(static_cast<long long>(FunktionNr)); });
+  on.step([&] { Extern.Program = Text(m, section, "Program"); });
+  on.step([&] { Extern.Picture = Text(m, section, "Picture"); });
   if (Extern.Program.empty() && Extern.Picture.empty()) {
     on.step([&] {
       m.platform().messageBoxes.MsgBox(kKeinEintrag + D + "_Function_" + Str(static_cast<long long>(FunktionNr)));
     });
-    melde(kNichtGeoeffnet);
+    OpeningReport(on, reportedBack, kNichtGeoeffnet);
+    return false;
+  }
+  return true;
+}
+
+// The rest of the definition.
+void Schrittleiste::OpeningDefinition(ErrorScope& on, const std::string& section) {
+  Module& m = module_;
+  auto text = [&](const char* key) { return Text(m, section, key); };
+  auto zahl = [&](const char* key) { return Zahl(m, section, key); };
+  auto wahr = [&](const char* key) { return Wahr(m, section, key); };
+  Extern.SchrittAmOffen = SchrittAm;
+  on.step([&] { Extern.SymbolName = text("SymbolName"); });
+  on.step([&] { Extern.Parameter = text("Parameter"); });
+  on.step([&] { Extern.WindowName = text("WindowName"); });
+  on.step([&] { Extern.WindowName2 = text("WindowName2"); });
+  on.step([&] { Extern.PosMode = zahl("PosMode"); });
+  on.step([&] { Extern.PosLeft = zahl("PosLeft"); });
+  on.step([&] { Extern.PosTop = zahl("PosTop"); });
+  on.step([&] { Extern.PosWidth = zahl("PosWidth"); });
+  on.step([&] { Extern.PosHeight = zahl("PosHeight"); });
+  on.step([&] { Extern.EndTime = zahl("EndTime"); });
+  on.step([&] { Extern.EndMode = zahl("EndMode"); });
+  on.step([&] { Extern.EndWindowName = text("EndWindowName"); });
+  on.step([&] { Extern.EndWindowName2 = text("EndWindowName2"); });
+  on.step([&] { Extern.EndWhenExitWindow = wahr("EndWhenExitWindow"); });
+  on.step([&] { Extern.LoginKey = text("LoginKey"); });
+  on.step([&] { Extern.RemoteDeskTop = wahr("RemoteDeskTop"); });
+  on.step([&] { Extern.WaitBeforeLogin = zahl("WaitBeforeLogin"); });
+  if (Extern.WaitBeforeLogin < 0) Extern.WaitBeforeLogin = 0;
+}
+
+// The host window, and the application's windows that are open already.
+void Schrittleiste::OpeningWindowsBefore(ErrorScope& on) {
+  Module& m = module_;
+  OpeningReadWindows(on);
+  for (Integer i = 0; i < m.FensterAnzahl; ++i) {
+    const FensterEintrag& e = m.FensterListe[static_cast<std::size_t>(i)];
+    if (e.Titel == kHostTitel) {
+      HostFenster = e.Handle;
+      break;
+    }
+  }
+  if (on.test([&] { return SucheWindow(m, Extern.WindowName, Extern.Fenster); }))
+    Extern.FensterVorher = Extern.WindowName;
+  else
+    Extern.FensterVorher.clear();
+  if (on.test([&] { return SucheWindow(m, Extern.WindowName2, Extern.Fenster); }))
+    Extern.Fenster2Vorher = Extern.WindowName2;
+  else
+    Extern.Fenster2Vorher.clear();
+}
+
+// Start the program unless one of its windows is there.
+void Schrittleiste::OpeningStartProgram(ErrorScope& on) {
+  if (!Extern.FensterVorher.empty() || !Extern.Fenster2Vorher.empty() || Beenden != False) return;
+  Module& m = module_;
+  const ExternFunktion& e = Extern;
+  on.step([&] {
+    const std::string cmd = e.Program + " " + e.Parameter;
+    switch (e.PosMode) {
+      case 0:
+        ExecCmd(m, cmd, False, 0, 0, 0, 0, 0);
+        break;
+      case 1:
+        ExecCmd(m, cmd, False, 1, e.PosLeft, e.PosTop, 0, 0);
+        break;
+      case 2:
+        ExecCmd(m, cmd, False, 2, e.PosLeft, e.PosTop, e.PosWidth, e.PosHeight);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+// Wait for the window. Messages flow in each poll step, so the control's own events run nested here;
+// Beenden is how they end the wait.
+void Schrittleiste::OpeningWaitForWindow(ErrorScope& on) {
+  Module& m = module_;
+  MessagePump& pump = m.platform().pump;
+  auto poll = [&] {
+    on.step([&] { pump.Sleep(kPollMs); });
+    on.step([&] { pump.DoEvents(); });
+    OpeningReadWindows(on);
+  };
+  OpeningReadWindows(on);
+  if (Extern.RemoteDeskTop != True) {
+    for (int polls = 0;; ++polls) {
+      if (on.test([&] {
+            return SucheWindow(m, Extern.WindowName, Extern.Fenster) || polls >= kPollsErstesFenster || Beenden == True;
+          }))
+        break;
+      poll();
+    }
+    if (Extern.Fenster != 0) OpeningSave(on);
     return;
   }
-
-  if (!Extern.Program.empty()) {
-    // Phase 2: the rest of the definition.
-    Extern.SchrittAmOffen = SchrittAm;
-    on.step([&] { Extern.SymbolName = text("SymbolName"); });
-    on.step([&] { Extern.Parameter = text("Parameter"); });
-    on.step([&] { Extern.WindowName = text("WindowName"); });
-    on.step([&] { Extern.WindowName2 = text("WindowName2"); });
-    on.step([&] { Extern.PosMode = zahl("PosMode"); });
-    on.step([&] { Extern.PosLeft = zahl("PosLeft"); });
-    on.step([&] { Extern.PosTop = zahl("PosTop"); });
-    on.step([&] { Extern.PosWidth = zahl("PosWidth"); });
-    on.step([&] { Extern.PosHeight = zahl("PosHeight"); });
-    on.step([&] { Extern.EndTime = zahl("EndTime"); });
-    on.step([&] { Extern.EndMode = zahl("EndMode"); });
-    on.step([&] { Extern.EndWindowName = text("EndWindowName"); });
-    on.step([&] { Extern.EndWindowName2 = text("EndWindowName2"); });
-    on.step([&] { Extern.EndWhenExitWindow = wahr("EndWhenExitWindow"); });
-    on.step([&] { Extern.LoginKey = text("LoginKey"); });
-    on.step([&] { Extern.RemoteDeskTop = wahr("RemoteDeskTop"); });
-    on.step([&] { Extern.WaitBeforeLogin = zahl("WaitBeforeLogin"); });
-    if (Extern.WaitBeforeLogin < 0) Extern.WaitBeforeLogin = 0;
-
-    // Phase 3: the host window, and the application's windows that are open already.
-    einlesen();
-    for (Integer i = 0; i < m.FensterAnzahl; ++i) {
-      const FensterEintrag& e = m.FensterListe[static_cast<std::size_t>(i)];
-      if (e.Titel == kHostTitel) {
-        HostFenster = e.Handle;
-        break;
-      }
-    }
-    if (on.test([&] { return SucheWindow(m, Extern.WindowName, Extern.Fenster); }))
-      Extern.FensterVorher = Extern.WindowName;
-    else
-      Extern.FensterVorher.clear();
-    if (on.test([&] { return SucheWindow(m, Extern.WindowName2, Extern.Fenster); }))
-      Extern.Fenster2Vorher = Extern.WindowName2;
-    else
-      Extern.Fenster2Vorher.clear();
-
-    // Phase 4: start the program unless one of its windows is there.
-    if (Extern.FensterVorher.empty() && Extern.Fenster2Vorher.empty() && Beenden == False) {
-      const ExternFunktion& e = Extern;
-      on.step([&] {
-        const std::string cmd = e.Program + " " + e.Parameter;
-        switch (e.PosMode) {
-          case 0:
-            ExecCmd(m, cmd, False, 0, 0, 0, 0, 0);
-            break;
-          case 1:
-            ExecCmd(m, cmd, False, 1, e.PosLeft, e.PosTop, 0, 0);
-            break;
-          case 2:
-            ExecCmd(m, cmd, False, 2, e.PosLeft, e.PosTop, e.PosWidth, e.PosHeight);
-            break;
-          default:
-            break;
-        }
-      });
-    }
-
-    // Phase 5: wait for the window. Messages flow in each poll step, so the control's own events run
-    // nested here; Beenden is how they end the wait.
-    auto poll = [&] {
-      on.step([&] { pump.Sleep(kPollMs); });
-      on.step([&] { pump.DoEvents(); });
-      einlesen();
-    };
-    einlesen();
-    if (Extern.RemoteDeskTop != True) {
-      for (int polls = 0;; ++polls) {
-        if (on.test([&] {
-              return SucheWindow(m, Extern.WindowName, Extern.Fenster) || polls >= kPollsErstesFenster ||
-                     Beenden == True;
-            }))
-          break;
-        poll();
-      }
-      if (Extern.Fenster != 0) save();
-    } else {
-      Long H2 = 0;
-      for (int polls = 0;; ++polls) {
-        // Both searches run on every round: each writes its handle.
-        bool erstes = false;
-        bool zweites = false;
-        on.step([&] { erstes = SucheWindow(m, Extern.WindowName, Extern.Fenster); });
-        on.step([&] { zweites = SucheWindow(m, Extern.WindowName2, H2); });
-        if (erstes || zweites || polls >= kPollsErstesFenster || Beenden == True) break;
-        poll();
-      }
-      if (Extern.Fenster != 0) {
-        save();
-      } else if (H2 != 0) {
-        Extern.Fenster = H2;
-        save();
-      }
-      if (Extern.Fenster != 0) {
-        einlesen();
-        for (int polls = 0;; ++polls) {
-          if (on.test([&] {
-                return SucheWindow(m, Extern.WindowName2, Extern.Fenster) || polls >= kPollsVerbindungsFenster ||
-                       Beenden == True;
-              }))
-            break;
-          poll();
-        }
-        // The connection's window did not come: end what was started.
-        if (Extern.Fenster == 0) on.step([&] { ExternSchliessen(); });
-      }
-    }
-
-    // Phase 6: bring forward, place, log in, report.
-    if (Extern.Fenster == 0) {
-      melde(kNichtGeoeffnet);
-    } else {
-      const Long F = Extern.Fenster;
-      on.step([&] { ws.SetActiveWindow(F); });
-      on.step([&] { ws.SetForegroundWindow(F); });
-      on.step([&] { ws.OpenIcon(F); });
-      WindowRect r;
-      bool hatRechteck = false;
-      on.step([&] { hatRechteck = ws.GetWindowRect(F, r); });
-      const Long W = r.right - r.left;
-      const Long H = r.bottom - r.top;
-      // Modes 0 and 1 keep the current size: without it the window would be squeezed to nothing.
-      switch (Extern.PosMode) {
-        case 0:
-          if (hatRechteck)
-            on.step([&] {
-              ScreenMetrics& screen = m.platform().screen;
-              const Single breite = screen.WidthTwips() / screen.TwipsPerPixelX();
-              const Single hoehe = screen.HeightTwips() / screen.TwipsPerPixelY();
-              const Single x = (breite - static_cast<Single>(W)) / 2;
-              const Single y = (hoehe - static_cast<Single>(H)) / 2;
-              ws.SetWindowPos(F, HWND_TOPMOST, CLng(static_cast<double>(x)), CLng(static_cast<double>(y)), W, H,
-                              SWP_NOACTIVATE);
-            });
-          break;
-        case 1:
-          if (hatRechteck)
-            on.step([&] { ws.SetWindowPos(F, HWND_TOPMOST, Extern.PosLeft, Extern.PosTop, W, H, SWP_NOACTIVATE); });
-          break;
-        case 2:
-          on.step([&] {
-            ws.SetWindowPos(F, HWND_TOPMOST, Extern.PosLeft, Extern.PosTop, Extern.PosWidth, Extern.PosHeight,
-                            SWP_SHOWWINDOW);
-          });
-          break;
-        default:
-          break;
-      }
-      if (Extern.Fenster2Vorher.empty() && Extern.RemoteDeskTop == True) {
-        on.step([&] { pump.Sleep(Extern.WaitBeforeLogin); });
-        // Keystrokes go to whichever window has the focus, so a password must wait for its own window.
-        // A foreground query that fails counts as another window in front.
-        bool vorne = false;
-        for (int polls = 0;; ++polls) {
-          on.step([&] { vorne = ws.GetForegroundWindow() == F; });
-          if (vorne || polls >= kPollsVordergrund || Beenden == True) break;
-          on.step([&] { pump.Sleep(kPollMs); });
-          on.step([&] { pump.DoEvents(); });
-        }
-        if (vorne) {
-          on.step([&] { KeysResetten(m); });
-          on.step([&] { KeysSenden(m, Extern.LoginKey); });
-        } else if (Beenden == False) {
-          on.step([&] { throw RuntimeError(err::kIllegalCall, kNichtImVordergrund); });
-        }
-      }
-      melde(kGeoeffnet);
-      Extern.ExternOffen = True;
-      save();
-    }
+  Long H2 = 0;
+  for (int polls = 0;; ++polls) {
+    // Both searches run on every round: each writes its handle.
+    bool erstes = false;
+    bool zweites = false;
+    on.step([&] { erstes = SucheWindow(m, Extern.WindowName, Extern.Fenster); });
+    on.step([&] { zweites = SucheWindow(m, Extern.WindowName2, H2); });
+    if (erstes || zweites || polls >= kPollsErstesFenster || Beenden == True) break;
+    poll();
   }
+  if (Extern.Fenster != 0) {
+    OpeningSave(on);
+  } else if (H2 != 0) {
+    Extern.Fenster = H2;
+    OpeningSave(on);
+  }
+  if (Extern.Fenster != 0) {
+    OpeningReadWindows(on);
+    for (int polls = 0;; ++polls) {
+      if (on.test([&] {
+            return SucheWindow(m, Extern.WindowName2, Extern.Fenster) || polls >= kPollsVerbindungsFenster ||
+                   Beenden == True;
+          }))
+        break;
+      poll();
+    }
+    // The connection's window did not come: end what was started.
+    if (Extern.Fenster == 0) on.step([&] { ExternSchliessen(); });
+  }
+}
 
-  // Phase 7: the picture change.
+// Bring forward, place, log in, report.
+void Schrittleiste::OpeningBringForward(ErrorScope& on, bool& reportedBack) {
+  if (Extern.Fenster == 0) {
+    OpeningReport(on, reportedBack, kNichtGeoeffnet);
+    return;
+  }
+  Module& m = module_;
+  WindowSystem& ws = m.platform().windows;
+  const Long F = Extern.Fenster;
+  on.step([&] { ws.SetActiveWindow(F); });
+  on.step([&] { ws.SetForegroundWindow(F); });
+  on.step([&] { ws.OpenIcon(F); });
+  WindowRect r;
+  bool hatRechteck = false;
+  on.step([&] { hatRechteck = ws.GetWindowRect(F, r); });
+  const Long W = r.right - r.left;
+  const Long H = r.bottom - r.top;
+  // Modes 0 and 1 keep the current size: without it the window would be squeezed to nothing.
+  switch (Extern.PosMode) {
+    case 0:
+      if (hatRechteck)
+        on.step([&] {
+          ScreenMetrics& screen = m.platform().screen;
+          const Single breite = screen.WidthTwips() / screen.TwipsPerPixelX();
+          const Single hoehe = screen.HeightTwips() / screen.TwipsPerPixelY();
+          const Single x = (breite - static_cast<Single>(W)) / 2;
+          const Single y = (hoehe - static_cast<Single>(H)) / 2;
+          ws.SetWindowPos(F, HWND_TOPMOST, CLng(static_cast<double>(x)), CLng(static_cast<double>(y)), W, H,
+                          SWP_NOACTIVATE);
+        });
+      break;
+    case 1:
+      if (hatRechteck)
+        on.step([&] { ws.SetWindowPos(F, HWND_TOPMOST, Extern.PosLeft, Extern.PosTop, W, H, SWP_NOACTIVATE); });
+      break;
+    case 2:
+      on.step([&] {
+        ws.SetWindowPos(F, HWND_TOPMOST, Extern.PosLeft, Extern.PosTop, Extern.PosWidth, Extern.PosHeight,
+                        SWP_SHOWWINDOW);
+      });
+      break;
+    default:
+      break;
+  }
+  if (Extern.Fenster2Vorher.empty() && Extern.RemoteDeskTop == True) OpeningLogIn(on, F);
+  OpeningReport(on, reportedBack, kGeoeffnet);
+  Extern.ExternOffen = True;
+  OpeningSave(on);
+}
+
+void Schrittleiste::OpeningLogIn(ErrorScope& on, Long window) {
+  Module& m = module_;
+  WindowSystem& ws = m.platform().windows;
+  MessagePump& pump = m.platform().pump;
+  on.step([&] { pump.Sleep(Extern.WaitBeforeLogin); });
+  // Keystrokes go to whichever window has the focus, so a password must wait for its own window.
+  // A foreground query that fails counts as another window in front.
+  bool vorne = false;
+  for (int polls = 0;; ++polls) {
+    on.step([&] { vorne = ws.GetForegroundWindow() == window; });
+    if (vorne || polls >= kPollsVordergrund || Beenden == True) break;
+    on.step([&] { pump.Sleep(kPollMs); });
+    on.step([&] { pump.DoEvents(); });
+  }
+  if (vorne) {
+    on.step([&] { KeysResetten(m); });
+    on.step([&] { KeysSenden(m, Extern.LoginKey); });
+  } else if (Beenden == False) {
+    on.step([&] { throw RuntimeError(err::kIllegalCall, kNichtImVordergrund); });
+  }
+}
+
+// The picture change.
+void Schrittleiste::OpeningPictureChange(ErrorScope& on, const std::string& section) {
   if (Extern.Picture.empty() || Beenden == True) return;
-  on.step([&] { Extern.ChangePic = wahr("ChangePic"); });
-  on.step([&] { Extern.PasswordLevel = zahl("PasswordLevel"); });
+  Module& m = module_;
+  on.step([&] { Extern.ChangePic = Wahr(m, section, "ChangePic"); });
+  on.step([&] { Extern.PasswordLevel = Zahl(m, section, "PasswordLevel"); });
   if (Extern.PasswordLevel < 0) Extern.PasswordLevel = 0;
   on.step([&] {
     Integer scratch = 0;
