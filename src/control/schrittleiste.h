@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "src/control/line_variables.h"
-#include "src/external/extern_funktion.h"
-#include "src/platform/err_message.h"
+#include "src/external/external_function.h"
+#include "src/platform/error_scope.h"
 #include "src/platform/module.h"
 #include "src/platform/panel_design.h"
 #include "src/platform/ports/ui.h"
 
 namespace ovrelt {
-
-// The machine's acknowledgement word: its bit 3 is the operator's acknowledgement of the step.
-std::string QuittungsVariable(const std::string& designation);
 
 class Schrittleiste : public PanelEvents {
  public:

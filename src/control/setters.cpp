@@ -1,6 +1,7 @@
+// start, AktuelleMaschine, BackColor, HandOkErlaubt and KopfzeileGedrueckt: the host's properties.
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 #include "src/platform/step_code.h"
 
 namespace ovrelt {

@@ -1,9 +1,10 @@
+// SchrittTextAnzeigen: the step text fitted on the panel's two lines.
 #include <algorithm>
 #include <cmath>
 
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 #include "src/platform/utf8.h"
 
 namespace ovrelt {

@@ -1,3 +1,4 @@
+// The value conversions (CInt, CLng, CSng, CDbl, CBool, CStr, Str) and text functions (UCase, trims, InStr).
 #include "src/platform/conversions.h"
 
 #include <cctype>

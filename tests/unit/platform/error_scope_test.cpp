@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "backends/sim/sim_world.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 
 namespace ovrelt {
 namespace {

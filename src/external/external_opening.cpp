@@ -1,10 +1,12 @@
+// ExternÖffnen and its phases: reads the function's definition, starts or finds the application,
+// places it, logs in and reports back, or changes the host's picture.
 #include "src/control/schrittleiste.h"
 #include "src/external/exec_cmd.h"
-#include "src/external/keys.h"
+#include "src/external/keystrokes.h"
 #include "src/external/profile_readers.h"
 #include "src/external/window_list.h"
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 #include "src/platform/step_code.h"
 
 namespace ovrelt {
@@ -19,15 +21,14 @@ constexpr const char* kHostTitel = "DCWINDOW";
 constexpr const char* kVarPasswort = "Ch-1.intern<.passwort>";
 constexpr const char* kKeinEintrag = "No item found: ";
 
-std::string Text(Module& m, const std::string& section, const char* key) {
-  return LoadIniString(m, section, key, kDefinitionsFile, True, False);
-}
-Integer Zahl(Module& m, const std::string& section, const char* key) {
-  return LoadIniInteger(m, section, key, kDefinitionsFile, True, False);
-}
-Boolean Wahr(Module& m, const std::string& section, const char* key) {
-  return LoadIniBoolean(m, section, key, kDefinitionsFile, True, False);
-}
+// The function's section of the definitions file.
+struct Section {
+  Module& m;
+  const std::string& name;
+  std::string text(const char* key) const { return LoadIniString(m, name, key, kDefinitionsFile, True, False); }
+  Integer zahl(const char* key) const { return LoadIniInteger(m, name, key, kDefinitionsFile, True, False); }
+  Boolean wahr(const char* key) const { return LoadIniBoolean(m, name, key, kDefinitionsFile, True, False); }
+};
 
 }  // namespace
 
@@ -66,8 +67,9 @@ bool Schrittleiste::OpeningSection(ErrorScope& on, bool& reportedBack, std::stri
   std::string D;
   on.step([&] { D = MaschinenBez(StepMachine(SchrittAm)); });
   on.step([&] { section = D + "_Function_" + Str(static_cast<long long>(FunktionNr)); });
-  on.step([&] { Extern.Program = Text(m, section, "Program"); });
-  on.step([&] { Extern.Picture = Text(m, section, "Picture"); });
+  const Section defs{m, section};
+  on.step([&] { Extern.Program = defs.text("Program"); });
+  on.step([&] { Extern.Picture = defs.text("Picture"); });
   if (Extern.Program.empty() && Extern.Picture.empty()) {
     on.step([&] {
       m.platform().messageBoxes.MsgBox(kKeinEintrag + D + "_Function_" + Str(static_cast<long long>(FunktionNr)));
@@ -80,28 +82,25 @@ bool Schrittleiste::OpeningSection(ErrorScope& on, bool& reportedBack, std::stri
 
 // The rest of the definition.
 void Schrittleiste::OpeningDefinition(ErrorScope& on, const std::string& section) {
-  Module& m = module_;
-  auto text = [&](const char* key) { return Text(m, section, key); };
-  auto zahl = [&](const char* key) { return Zahl(m, section, key); };
-  auto wahr = [&](const char* key) { return Wahr(m, section, key); };
+  const Section defs{module_, section};
   Extern.SchrittAmOffen = SchrittAm;
-  on.step([&] { Extern.SymbolName = text("SymbolName"); });
-  on.step([&] { Extern.Parameter = text("Parameter"); });
-  on.step([&] { Extern.WindowName = text("WindowName"); });
-  on.step([&] { Extern.WindowName2 = text("WindowName2"); });
-  on.step([&] { Extern.PosMode = zahl("PosMode"); });
-  on.step([&] { Extern.PosLeft = zahl("PosLeft"); });
-  on.step([&] { Extern.PosTop = zahl("PosTop"); });
-  on.step([&] { Extern.PosWidth = zahl("PosWidth"); });
-  on.step([&] { Extern.PosHeight = zahl("PosHeight"); });
-  on.step([&] { Extern.EndTime = zahl("EndTime"); });
-  on.step([&] { Extern.EndMode = zahl("EndMode"); });
-  on.step([&] { Extern.EndWindowName = text("EndWindowName"); });
-  on.step([&] { Extern.EndWindowName2 = text("EndWindowName2"); });
-  on.step([&] { Extern.EndWhenExitWindow = wahr("EndWhenExitWindow"); });
-  on.step([&] { Extern.LoginKey = text("LoginKey"); });
-  on.step([&] { Extern.RemoteDeskTop = wahr("RemoteDeskTop"); });
-  on.step([&] { Extern.WaitBeforeLogin = zahl("WaitBeforeLogin"); });
+  on.step([&] { Extern.SymbolName = defs.text("SymbolName"); });
+  on.step([&] { Extern.Parameter = defs.text("Parameter"); });
+  on.step([&] { Extern.WindowName = defs.text("WindowName"); });
+  on.step([&] { Extern.WindowName2 = defs.text("WindowName2"); });
+  on.step([&] { Extern.PosMode = defs.zahl("PosMode"); });
+  on.step([&] { Extern.PosLeft = defs.zahl("PosLeft"); });
+  on.step([&] { Extern.PosTop = defs.zahl("PosTop"); });
+  on.step([&] { Extern.PosWidth = defs.zahl("PosWidth"); });
+  on.step([&] { Extern.PosHeight = defs.zahl("PosHeight"); });
+  on.step([&] { Extern.EndTime = defs.zahl("EndTime"); });
+  on.step([&] { Extern.EndMode = defs.zahl("EndMode"); });
+  on.step([&] { Extern.EndWindowName = defs.text("EndWindowName"); });
+  on.step([&] { Extern.EndWindowName2 = defs.text("EndWindowName2"); });
+  on.step([&] { Extern.EndWhenExitWindow = defs.wahr("EndWhenExitWindow"); });
+  on.step([&] { Extern.LoginKey = defs.text("LoginKey"); });
+  on.step([&] { Extern.RemoteDeskTop = defs.wahr("RemoteDeskTop"); });
+  on.step([&] { Extern.WaitBeforeLogin = defs.zahl("WaitBeforeLogin"); });
   if (Extern.WaitBeforeLogin < 0) Extern.WaitBeforeLogin = 0;
 }
 
@@ -278,8 +277,9 @@ void Schrittleiste::OpeningLogIn(ErrorScope& on, Long window) {
 void Schrittleiste::OpeningPictureChange(ErrorScope& on, const std::string& section) {
   if (Extern.Picture.empty() || Beenden == True) return;
   Module& m = module_;
-  on.step([&] { Extern.ChangePic = Wahr(m, section, "ChangePic"); });
-  on.step([&] { Extern.PasswordLevel = Zahl(m, section, "PasswordLevel"); });
+  const Section defs{m, section};
+  on.step([&] { Extern.ChangePic = defs.wahr("ChangePic"); });
+  on.step([&] { Extern.PasswordLevel = defs.zahl("PasswordLevel"); });
   if (Extern.PasswordLevel < 0) Extern.PasswordLevel = 0;
   on.step([&] {
     Integer scratch = 0;

@@ -1,9 +1,10 @@
+// SchritteAnzeigen and TastenBilder: the active step shown, and the keys' faces.
 #include "src/control/line_variables.h"
 #include "src/control/schrittleiste.h"
 #include "src/external/profile_readers.h"
 #include "src/platform/conversions.h"
 #include "src/platform/step_code.h"
-#include "src/stepdisplay/lade_bild.h"
+#include "src/stepdisplay/picture_loader.h"
 #include "src/stepdisplay/picture_names.h"
 
 namespace ovrelt {

@@ -1,11 +1,12 @@
-#include "src/external/keys.h"
+// KeysSenden and KeysResetten: a key string typed as keystrokes, and the held keys let go.
+#include "src/external/keystrokes.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 #include "src/platform/utf8.h"
 
 namespace ovrelt {
