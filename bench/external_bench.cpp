@@ -6,8 +6,8 @@
 
 #include "backends/sim/sim_world.h"
 #include "bench/alloc_count.h"
-#include "src/external/extern_funktion.h"
-#include "src/external/keys.h"
+#include "src/external/external_function.h"
+#include "src/external/keystrokes.h"
 #include "src/external/profile_readers.h"
 
 namespace ovrelt {

@@ -18,13 +18,15 @@
 #include <optional>
 #include <system_error>
 
+#include "src/platform/utf8.h"
+
 namespace ovrelt::portable {
 namespace {
 
 using Text = std::u32string;
 using TextView = std::u32string_view;
 
-constexpr char32_t kReplacement = 0xFFFD;
+using utf8::kReplacement;
 
 // Not a Windows limit: a definitions file is a few kilobytes, so anything past 16 MiB is taken for a broken
 // file and read as unreadable (which, like a missing file, makes every section missing).
@@ -79,43 +81,14 @@ bool sameName(TextView a, TextView b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char32_t x, char32_t y) { return foldCase(x) == foldCase(y); });
 }
 
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // Ill-formed sequences become U+FFFD one byte at a time, as MultiByteToWideChar does for CP_UTF8.
 Text decodeUtf8(std::string_view bytes) {
   Text out;
   out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if (b0 < 0x80) {
-      out.push_back(b0);
-      ++i;
-      continue;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2, c = b0 & 0x1F, minimum = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3, c = b0 & 0x0F, minimum = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4, c = b0 & 0x07, minimum = 0x10000;
-    }
-    bool valid = length != 0 && i + length <= bytes.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + k]);
-      if (!isContinuation(b)) valid = false;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-    if (valid) {
-      out.push_back(c);
-      i += length;
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-    }
+  for (std::size_t i = 0; i < bytes.size();) {
+    const utf8::Decoded d = utf8::DecodeAt(bytes, i);
+    out.push_back(d.length ? d.c : kReplacement);
+    i += d.length ? d.length : 1;
   }
   return out;
 }
@@ -140,7 +113,7 @@ Text decodeUtf16(std::string_view bytes, bool bigEndian) {
         continue;
       }
     }
-    out.push_back(c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
+    out.push_back(utf8::IsSurrogate(c) ? kReplacement : c);
   }
   return out;
 }
@@ -148,10 +121,10 @@ Text decodeUtf16(std::string_view bytes, bool bigEndian) {
 // The ANSI code page is taken to be Windows-1252 (Western Europe). Its five undefined bytes 0x81, 0x8D, 0x8F,
 // 0x90 and 0x9D map to the C1 controls of the same value, as MultiByteToWideChar does on Windows.
 Text decodeWindows1252(std::string_view bytes) {
-  static constexpr std::array<char16_t, 32> k80to9F = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  static constexpr std::array<char16_t, 32> k80to9F = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   Text out;
   out.reserve(bytes.size());
   for (const char ch : bytes) {
@@ -170,29 +143,10 @@ Text decodeFile(std::string_view bytes) {
   return decodeWindows1252(bytes);
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 std::string encodeUtf8(TextView s) {
   std::string out;
   out.reserve(s.size());
-  for (const char32_t c : s) appendUtf8(out, c);
+  for (const char32_t c : s) utf8::Append(out, c);
   return out;
 }
 
@@ -287,8 +241,9 @@ std::shared_ptr<const Text> fileText(const std::string& fileName, ProfileFileCac
   const std::optional<std::string> bytes = readFile(fileName);
   if (!bytes) return nullptr;
   auto text = std::make_shared<const Text>(decodeFile(*bytes));
-  if (known && before.size <= kCachedFileBytes && nowNs() - std::max(before.modified, before.changed) >= cache->impl().settledNs &&
-      identityOf(fileName, after) && after == before) {
+  if (known && before.size <= kCachedFileBytes &&
+      nowNs() - std::max(before.modified, before.changed) >= cache->impl().settledNs && identityOf(fileName, after) &&
+      after == before) {
     auto& files = cache->impl().files;
     if (files.size() >= kCachedFiles && !files.count(fileName)) files.clear();
     files[fileName] = {before, text};

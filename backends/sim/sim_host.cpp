@@ -7,6 +7,10 @@
 #include "src/platform/conversions.h"
 
 namespace ovrelt::sim {
+namespace {
+// The variable server's own number for a name it does not know (0x80040201).
+constexpr Long kUnknownVariable = -2147220991;
+}  // namespace
 
 nlohmann::json ToJson(const Variant& v) {
   struct Visitor {
@@ -68,7 +72,7 @@ Variant LineVariables::Read(const std::string& name) {
     failures_.Check("ReadVariable", name);
     auto it = values_.find(name);
     if (it == values_.end())
-      throw RuntimeError(-2147220991, "Unknown variable '" + name + "'", hostnames::kVariableServer);
+      throw RuntimeError(kUnknownVariable, "Unknown variable '" + name + "'", hostnames::kVariableServer);
     if (trace_.recording()) {
       // Six times a tick: the fields of an earlier read are filled again where they have that shape (the
       // name's text keeps its buffer), and built field by field otherwise, never from an initializer list.

@@ -118,7 +118,7 @@ VARIANT BstrArg(const Bstr& b) {
 BSTR NewBstr(const std::string& utf8) {
   std::wstring w = Widen(utf8);
   BSTR b = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-  if (!b) throw RuntimeError(7, "Out of memory");
+  if (!b) throw OutOfMemory();
   return b;
 }
 

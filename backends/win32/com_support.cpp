@@ -30,12 +30,12 @@ std::string FromBstr(BSTR b) { return b ? Narrow(b, static_cast<int>(SysStringLe
 Bstr::Bstr(const std::string& utf8) {
   std::wstring w = Widen(utf8);
   b_ = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-  if (!b_) throw RuntimeError(7, "Out of memory");
+  if (!b_) throw OutOfMemory();
 }
 
 Bstr::Bstr(const wchar_t* wide) {
   b_ = SysAllocString(wide ? wide : L"");
-  if (!b_) throw RuntimeError(7, "Out of memory");
+  if (!b_) throw OutOfMemory();
 }
 
 Variant FromVariant(const VARIANT& in) {
@@ -122,7 +122,7 @@ void ToVariant(const Variant& value, VARIANT& out) {
     void operator()(const std::string& s) const {
       std::wstring w = Widen(s);
       BSTR b = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-      if (!b) throw RuntimeError(7, "Out of memory");
+      if (!b) throw OutOfMemory();
       V_VT(&o) = VT_BSTR;
       V_BSTR(&o) = b;
     }

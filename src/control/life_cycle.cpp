@@ -1,8 +1,9 @@
+// UserControl_Initialize and UserControl_Terminate: the control's start and end in its container.
 #include <utility>
 
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 #include "src/platform/mglobal.h"
 
 namespace ovrelt {
@@ -33,7 +34,8 @@ void Schrittleiste::UserControl_Initialize() {
   for (long n = 1; n <= MaschinenAnzahl; ++n) {
     on.step([&] {
       // The read comes before the index test: machines above the fifth are still read.
-      std::string value = CStr(m.Variables().ReadVariable("parameter<.maschinenbez_" + Str(static_cast<long long>(n)) + ">"));
+      std::string value =
+          CStr(m.Variables().ReadVariable("parameter<.maschinenbez_" + Str(static_cast<long long>(n)) + ">"));
       MaschinenBez(n) = value;
     });
   }
@@ -51,8 +53,7 @@ void Schrittleiste::UserControl_Initialize() {
   on.step([&] { fit(*p.SchrittOkKey, 0, 0, 0, 0, kFontOff); });
   on.step([&] { fit(*p.SchrittFunkKey, 0, 0, 0, 0, kFontOff); });
   on.step([&] {
-    fit(*p.SchrittTextPic, 0, p.SchrittHandPic->Left() + p.SchrittHandPic->Width() + m.TwipsProPixelX, 0, 0,
-        kFontOff);
+    fit(*p.SchrittTextPic, 0, p.SchrittHandPic->Left() + p.SchrittHandPic->Width() + m.TwipsProPixelX, 0, 0, kFontOff);
   });
   on.step([&] { fit(p.SchrittText(1), 0, 0, 0, p.SchrittTextPic->Width(), kFontOn); });
   on.step([&] {

@@ -46,4 +46,9 @@ inline constexpr Integer kFunktionsBit = 0x200;
 // Bit 3 of a machine's acknowledgement word: the operator has acknowledged the step.
 inline constexpr Integer kQuittungsBit = 8;
 
+// The machine's acknowledgement word, read by the step display and written by the OK key.
+inline std::string QuittungsVariable(const std::string& designation) {
+  return "Ch1." + designation + "_T_zyk_allge<.m" + designation + "_mw_visubits>";
+}
+
 }  // namespace ovrelt

@@ -1,7 +1,8 @@
+// Timer_Timer and WerteLesen: the cyclic read of the line's variables and what it sets off.
 #include "src/control/line_variables.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 
 namespace ovrelt {
 namespace {
@@ -14,8 +15,7 @@ constexpr Integer kOhneFunktionsBit = 0x7DFF;
 void Schrittleiste::Timer_Timer() {
   ErrorScope on{module_, "Timer_Timer"};
   auto rearm = [&] {
-    if (on.test([&] { return Beenden == False && StartAktiv == True; }))
-      TimerEinschalten(on);
+    if (on.test([&] { return Beenden == False && StartAktiv == True; })) TimerEinschalten(on);
   };
   try {
     on.step([&] { panel_.Timer->SetEnabled(False); });

@@ -1,6 +1,7 @@
+// The control's construction and panel build, MaschinenBez, FontKopieren and TimerEinschalten.
 #include "src/control/schrittleiste.h"
 
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 #include "src/platform/runtime_error.h"
 
 namespace ovrelt {
@@ -16,9 +17,7 @@ Schrittleiste::Schrittleiste(Module& module, PanelFactory& factory, InitializeLa
   factory_.SetEventSink(this);
 }
 
-Schrittleiste::~Schrittleiste() {
-  factory_.SetEventSink(nullptr);
-}
+Schrittleiste::~Schrittleiste() { factory_.SetEventSink(nullptr); }
 
 BuildFailure Schrittleiste::KeepBuildFailure() {
   return [this](const RuntimeError& e) { buildFailures_.push_back(e); };

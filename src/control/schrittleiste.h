@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "src/control/line_variables.h"
-#include "src/external/extern_funktion.h"
-#include "src/platform/err_message.h"
+#include "src/external/external_function.h"
+#include "src/platform/error_scope.h"
 #include "src/platform/module.h"
 #include "src/platform/panel_design.h"
 #include "src/platform/ports/ui.h"
 
 namespace ovrelt {
-
-// The machine's acknowledgement word: its bit 3 is the operator's acknowledgement of the step.
-std::string QuittungsVariable(const std::string& designation);
 
 class Schrittleiste : public PanelEvents {
  public:
@@ -98,6 +95,20 @@ class Schrittleiste : public PanelEvents {
   // The bodies of ExternÖffnen and ExternSchliessen; `reportedBack` tells whether a status was sent.
   void RunOpening(bool& reportedBack);
   void RunClosing(bool& reportedBack);
+  // ExternÖffnen's phases, in their order, all in its one error scope. The first returns false when the
+  // section names nothing to open; `section` is the definitions file's section of the function.
+  bool OpeningSection(ErrorScope& on, bool& reportedBack, std::string& section);
+  void OpeningDefinition(ErrorScope& on, const std::string& section);
+  void OpeningWindowsBefore(ErrorScope& on);
+  void OpeningStartProgram(ErrorScope& on);
+  void OpeningWaitForWindow(ErrorScope& on);
+  void OpeningBringForward(ErrorScope& on, bool& reportedBack);
+  void OpeningLogIn(ErrorScope& on, Long window);
+  void OpeningPictureChange(ErrorScope& on, const std::string& section);
+  // The opening's status to the function key, and the opening's state kept as the open application's.
+  void OpeningReport(ErrorScope& on, bool& reportedBack, Integer code);
+  void OpeningSave(ErrorScope& on);
+  void OpeningReadWindows(ErrorScope& on);
   // Runs one of them. Cut short by a report that failed before it reported back, it still sends `code`, so
   // that the function key is never left busy.
   void RunReportingBack(void (Schrittleiste::*body)(bool& reportedBack), Integer code);

@@ -1,6 +1,8 @@
+// start, AktuelleMaschine, BackColor, HandOkErlaubt and KopfzeileGedrueckt: the host's properties.
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
+#include "src/platform/step_code.h"
 
 namespace ovrelt {
 
@@ -42,10 +44,9 @@ void Schrittleiste::HandOkErlaubt(const Boolean& value) {
 void Schrittleiste::KopfzeileGedrueckt(const Boolean&) {
   ErrorScope on{module_, "KopfzeileGedrueckt", ErrorScope::kPassFailures};
   FontKopieren(on);
-  if (SchrittAm < 1000) return;
-  const long M = static_cast<long>(Int(SchrittAm / 1000.0));
-  const std::string S = Str(static_cast<double>(SchrittAm) - Int(SchrittAm / 1000.0) * 1000.0);
-  const std::string key = "@MaterialChange." + MaschinenBez(M) + "." + S;
+  if (!StepActive(SchrittAm)) return;
+  const std::string S = Str(static_cast<long long>(StepNumber(SchrittAm)));
+  const std::string key = "@MaterialChange." + MaschinenBez(StepMachine(SchrittAm)) + "." + S;
   const std::string text = panel_.VWLanguage->LookupText(key);
   SchrittTextStr = S + ":" + text;
   on.step([&] { SchrittTextAnzeigen(SchrittTextStr); });

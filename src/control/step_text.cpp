@@ -1,9 +1,11 @@
+// SchrittTextAnzeigen: the step text fitted on the panel's two lines.
 #include <algorithm>
 #include <cmath>
 
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
+#include "src/platform/utf8.h"
 
 namespace ovrelt {
 namespace {
@@ -16,7 +18,7 @@ constexpr std::size_t kBytesPerPixel = 4;
 // The start of `text`, at most `bytes` long, not cut inside a UTF-8 character.
 std::string Prefix(const std::string& text, std::size_t start, std::size_t bytes) {
   std::size_t end = std::min(text.size(), start + bytes);
-  while (end > start && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  while (end > start && end < text.size() && utf8::IsContinuation(static_cast<unsigned char>(text[end]))) --end;
   return text.substr(start, end - start);
 }
 

@@ -1,6 +1,7 @@
+// ExecCmd: starts a program, at a place and size where asked.
 #include "src/external/exec_cmd.h"
 
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 
 namespace ovrelt {
 namespace {
@@ -11,8 +12,8 @@ constexpr Long kWaitFailed = -1;
 
 }  // namespace
 
-void ExecCmd(Module& module, const std::string& CmdLine, Boolean Wait, Integer PosMode, Integer PosLeft,
-             Integer PosTop, Integer PosWidth, Integer PosHeight) {
+void ExecCmd(Module& module, const std::string& CmdLine, Boolean Wait, Integer PosMode, Integer PosLeft, Integer PosTop,
+             Integer PosWidth, Integer PosHeight) {
   ErrorScope on{module, "ExecCmd"};
   ProcessLauncher& procs = module.platform().processes;
   StartupInfo start;

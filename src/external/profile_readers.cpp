@@ -1,7 +1,8 @@
+// LoadIniString, LoadIniInteger and LoadIniBoolean: the definitions file read through the file area.
 #include "src/external/profile_readers.h"
 
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 
 namespace ovrelt {
 namespace {

@@ -1,7 +1,8 @@
+// FensterEinlesen and SucheWindow: the desktop's window list and the search in it.
 #include "src/external/window_list.h"
 
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 
 namespace ovrelt {
 namespace {

@@ -1,3 +1,4 @@
+// The value conversions (CInt, CLng, CSng, CDbl, CBool, CStr, Str) and text functions (UCase, trims, InStr).
 #include "src/platform/conversions.h"
 
 #include <cctype>
@@ -50,21 +51,22 @@ double CDbl(const Variant& v) {
   return std::visit(Visitor{}, v);
 }
 
-Integer CInt(double d) {
+namespace {
+// Rounded half to even into T; what does not fit overflows.
+template <class T>
+T Rounded(double d) {
   if (!std::isfinite(d)) RaiseOverflow();
   double r = RoundHalfEven(d);
-  if (r < std::numeric_limits<Integer>::min() || r > std::numeric_limits<Integer>::max()) RaiseOverflow();
-  return static_cast<Integer>(r);
+  if (r < std::numeric_limits<T>::min() || r > std::numeric_limits<T>::max()) RaiseOverflow();
+  return static_cast<T>(r);
 }
+}  // namespace
+
+Integer CInt(double d) { return Rounded<Integer>(d); }
 
 Integer CInt(const Variant& v) { return CInt(CDbl(v)); }
 
-Long CLng(double d) {
-  if (!std::isfinite(d)) RaiseOverflow();
-  double r = RoundHalfEven(d);
-  if (r < std::numeric_limits<Long>::min() || r > std::numeric_limits<Long>::max()) RaiseOverflow();
-  return static_cast<Long>(r);
-}
+Long CLng(double d) { return Rounded<Long>(d); }
 
 Long CLng(const Variant& v) { return CLng(CDbl(v)); }
 

@@ -1,24 +1,29 @@
+// HoleAufloesung, PosObjekt, KorrekturTwipPix and HoleOCXNamen: resolution, placing and the control's name.
 #include "src/platform/mglobal.h"
 
 #include <cmath>
 
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 
 namespace ovrelt {
 namespace {
 
 Single Divide(Single a, Single b) {
-  if (b == 0) throw RuntimeError(11, "Division by zero");
+  if (b == 0) throw RuntimeError(err::kDivisionByZero, "Division by zero");
   return a / b;
 }
 
 Integer DesignHeight(Integer width) {
   switch (width) {
-    case screen::kWidth800: return screen::kHeight800;
-    case screen::kWidth1024: return screen::kHeight1024;
-    case screen::kWidth1280: return screen::kHeight1280;
-    default: return 0;
+    case screen::kWidth800:
+      return screen::kHeight800;
+    case screen::kWidth1024:
+      return screen::kHeight1024;
+    case screen::kWidth1280:
+      return screen::kHeight1280;
+    default:
+      return 0;
   }
 }
 
@@ -78,10 +83,14 @@ void PosObjekt(Module& m, Control& c, Single height, Single left, Single top, Si
       on.step([&] { set(static_cast<Single>(std::floor(Divide(factor * get(), f))) * twipsPerPixel); });
     }
   };
-  fit(height, m.FaktorY, fY, m.TwipsProPixelY, [&] { return c.Height(); }, [&](Single v) { c.SetHeight(v); });
-  fit(left, m.FaktorX, fX, m.TwipsProPixelX, [&] { return c.Left(); }, [&](Single v) { c.SetLeft(v); });
-  fit(top, m.FaktorY, fY, m.TwipsProPixelY, [&] { return c.Top(); }, [&](Single v) { c.SetTop(v); });
-  fit(width, m.FaktorX, fX, m.TwipsProPixelX, [&] { return c.Width(); }, [&](Single v) { c.SetWidth(v); });
+  fit(
+      height, m.FaktorY, fY, m.TwipsProPixelY, [&] { return c.Height(); }, [&](Single v) { c.SetHeight(v); });
+  fit(
+      left, m.FaktorX, fX, m.TwipsProPixelX, [&] { return c.Left(); }, [&](Single v) { c.SetLeft(v); });
+  fit(
+      top, m.FaktorY, fY, m.TwipsProPixelY, [&] { return c.Top(); }, [&](Single v) { c.SetTop(v); });
+  fit(
+      width, m.FaktorX, fX, m.TwipsProPixelX, [&] { return c.Width(); }, [&](Single v) { c.SetWidth(v); });
 }
 
 Integer KorrekturTwipPix(Module& m, Single value, Integer horizontal, Integer /*designWidth*/, Integer designTwipsX,

@@ -1,3 +1,4 @@
+// Module::Variables and Module::Paths: the variable server and path resolver, created on first use.
 #include "src/platform/module.h"
 
 namespace ovrelt {

@@ -1,3 +1,4 @@
+// The panel's parts as designed, and BuildPanel, which makes them.
 #include "src/platform/panel_design.h"
 
 #include <map>

@@ -12,6 +12,7 @@ inline constexpr Long kIllegalCall = 5;
 inline constexpr Long kOverflow = 6;
 inline constexpr Long kOutOfMemory = 7;
 inline constexpr Long kSubscript = 9;
+inline constexpr Long kDivisionByZero = 11;
 inline constexpr Long kTypeMismatch = 13;
 inline constexpr Long kObjectNotSet = 91;
 inline constexpr Long kFileNotFound = 53;

@@ -1,3 +1,4 @@
+// TastenLayoutUndFarbe: the keys' places, faces and colours.
 #include "src/control/line_variables.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"

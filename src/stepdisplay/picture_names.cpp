@@ -1,3 +1,4 @@
+// The pictures' file names: machine symbols, step-kind symbols and function symbols per resolution.
 #include "src/stepdisplay/picture_names.h"
 
 #include "src/platform/conversions.h"

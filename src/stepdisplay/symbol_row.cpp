@@ -1,9 +1,10 @@
+// SchrittSymbolZeile: the row of step-kind symbols.
 #include <array>
 
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
 #include "src/platform/mglobal.h"
-#include "src/stepdisplay/lade_bild.h"
+#include "src/stepdisplay/picture_loader.h"
 #include "src/stepdisplay/picture_names.h"
 
 namespace ovrelt {
@@ -64,9 +65,7 @@ void Schrittleiste::SchrittSymbolZeile(ErrorScope& on) {
     Integer total = 0;
     for (long i = 1; i <= count; ++i) {
       on.step([&] { p.SchrittHandSym(i).SetPicture(LadeBild(m, liste[static_cast<std::size_t>(i - 1)])); });
-      on.step([&] {
-        p.SchrittHandSym(i).SetTop((p.SchrittHandPic->Height() - p.SchrittHandSym(i).Height()) / 2);
-      });
+      on.step([&] { p.SchrittHandSym(i).SetTop((p.SchrittHandPic->Height() - p.SchrittHandSym(i).Height()) / 2); });
       // The running sum is rounded, not each width: half-twip widths must not add up their roundings.
       on.step([&] { total = CInt(static_cast<double>(static_cast<Single>(total) + p.SchrittHandSym(i).Width())); });
     }

@@ -22,7 +22,7 @@ CODE = ["src", "backends", "tools", "packaging", "scripts", "cmake", "tests/pack
 TEXT_SUFFIXES = {".cpp", ".h", ".idl", ".rc", ".def", ".txt", ".cmake", ".json", ".jsonl", ".sh", ".py", ".cmd",
                  ".vbs", ".js", ".in", ".dat", ".ini", ".wsc", ""}
 # A subcommand or option of our own tools must be one of the tool's string literals, not just a word of it.
-TOOLS = {"schrittleiste-sim": "tools/sim/main.cpp", "schrittleiste-winhost": "tools/winhost/main.cpp"}
+TOOLS = {"schrittleiste-sim": "tools/sim/sim_main.cpp", "schrittleiste-winhost": "tools/winhost/main.cpp"}
 COMMANDS = {"schrittleiste-sim", "schrittleiste-winhost", "msiexec", "regsvr32", "register.cmd", "unregister.cmd",
             "cmake", "sudo", "man"}
 PLACEHOLDER = re.compile(r"<[A-Za-z][A-Za-z ]*>")
@@ -315,9 +315,9 @@ def read_src(root):
 
 def expected_names(root):
     """What the guide must name, taken from the code."""
-    oeffnen = read(os.path.join(root, "src/external/extern_oeffnen.cpp"))
+    oeffnen = read(os.path.join(root, "src/external/external_opening.cpp"))
     keys = re.findall(r'\b(?:text|zahl|wahr)\("(\w+)"\)', oeffnen)
-    keys += re.findall(r'kSymbolEintrag = "(\w+)"', read(os.path.join(root, "src/stepdisplay/schritte_anzeigen.cpp")))
+    keys += re.findall(r'kSymbolEintrag = "(\w+)"', read(os.path.join(root, "src/stepdisplay/step_display.cpp")))
     progids = re.findall(r'"(OvreltSchrittleiste\.\w+)"', read(os.path.join(root, "backends/portable/host_names.h")))
     members = []
     for idl in ("backends/com/schrittleiste.idl", "backends/win32/host_objects.idl"):

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "backends/sim/sim_world.h"
-#include "src/external/keys.h"
+#include "src/external/keystrokes.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace ovrelt::fuzz {

@@ -71,55 +71,55 @@ class FaultPlan {
   std::int64_t failedAt_ = -1;
 };
 
+// The shape of every wrapper: the plan, and the port it forwards to (owned, where it is handed over).
+template <class Port>
+class Forwarding : public Port {
+ public:
+  Forwarding(FaultPlan& plan, Port& inner) : plan_(plan), inner_(inner) {}
+  Forwarding(FaultPlan& plan, std::unique_ptr<Port> inner) : plan_(plan), owned_(std::move(inner)), inner_(*owned_) {}
+  Port& inner() { return inner_; }
+
+ protected:
+  FaultPlan& plan_;
+
+ private:
+  std::unique_ptr<Port> owned_;
+
+ protected:
+  Port& inner_;
+};
+
 #define OVRELT_FWD(Port, Ret, Name, Params, Args) \
   Ret Name Params override {                      \
-    plan_.Cross(#Port "." #Name);                 \
-    return inner_.Name Args;                      \
+    this->plan_.Cross(#Port "." #Name);           \
+    return this->inner_.Name Args;                \
   }
 
-class FaultyVariableServer : public VariableServer {
+class FaultyVariableServer : public Forwarding<VariableServer> {
  public:
-  FaultyVariableServer(FaultPlan& plan, std::unique_ptr<VariableServer> inner)
-      : plan_(plan), owned_(std::move(inner)), inner_(*owned_) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(VariableServer, Variant, ReadVariable, (const std::string& n), (n))
   OVRELT_FWD(VariableServer, void, WriteVariable, (const std::string& n, const Variant& v, Integer& r), (n, v, r))
-
- private:
-  FaultPlan& plan_;
-  std::unique_ptr<VariableServer> owned_;
-  VariableServer& inner_;
 };
 
-class FaultyPathResolver : public PathResolver {
+class FaultyPathResolver : public Forwarding<PathResolver> {
  public:
-  FaultyPathResolver(FaultPlan& plan, std::unique_ptr<PathResolver> inner)
-      : plan_(plan), owned_(std::move(inner)), inner_(*owned_) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(PathResolver, std::string, ResolvePath, (const std::string& n), (n))
   OVRELT_FWD(PathResolver, void, ChangePicture, (const std::string& n), (n))
-
- private:
-  FaultPlan& plan_;
-  std::unique_ptr<PathResolver> owned_;
-  PathResolver& inner_;
 };
 
-class FaultyErrorReport : public ErrorReportObject {
+class FaultyErrorReport : public Forwarding<ErrorReportObject> {
  public:
-  FaultyErrorReport(FaultPlan& plan, std::unique_ptr<ErrorReportObject> inner)
-      : plan_(plan), owned_(std::move(inner)), inner_(*owned_) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(ErrorReportObject, void, ErrMessage,
              (double& n, std::string& d, std::string& s, const std::string& t, Boolean f), (n, d, s, t, f))
   OVRELT_FWD(ErrorReportObject, void, CloseMe, (), ())
-
- private:
-  FaultPlan& plan_;
-  std::unique_ptr<ErrorReportObject> owned_;
-  ErrorReportObject& inner_;
 };
 
-class FaultyHost : public HostObjects {
+class FaultyHost : public Forwarding<HostObjects> {
  public:
-  FaultyHost(FaultPlan& plan, HostObjects& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   std::unique_ptr<VariableServer> CreateVariableServer() override {
     plan_.Cross("HostObjects.CreateVariableServer");
     return std::make_unique<FaultyVariableServer>(plan_, inner_.CreateVariableServer());
@@ -132,15 +132,11 @@ class FaultyHost : public HostObjects {
     plan_.Cross("HostObjects.CreateErrorReportObject");
     return std::make_unique<FaultyErrorReport>(plan_, inner_.CreateErrorReportObject());
   }
-
- private:
-  FaultPlan& plan_;
-  HostObjects& inner_;
 };
 
-class FaultyWindows : public WindowSystem {
+class FaultyWindows : public Forwarding<WindowSystem> {
  public:
-  FaultyWindows(FaultPlan& plan, WindowSystem& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(WindowSystem, Long, GetActiveWindow, (), ())
   OVRELT_FWD(WindowSystem, Long, GetWindow, (Long w, Long c), (w, c))
   OVRELT_FWD(WindowSystem, std::string, GetWindowTextA, (Long w, Long n), (w, n))
@@ -153,117 +149,77 @@ class FaultyWindows : public WindowSystem {
   OVRELT_FWD(WindowSystem, bool, OpenIcon, (Long w), (w))
   OVRELT_FWD(WindowSystem, bool, IsWindow, (Long w), (w))
   OVRELT_FWD(WindowSystem, bool, PostMessageA, (Long w, Long m, Long wp, Long lp), (w, m, wp, lp))
-
- private:
-  FaultPlan& plan_;
-  WindowSystem& inner_;
 };
 
-class FaultyProcesses : public ProcessLauncher {
+class FaultyProcesses : public Forwarding<ProcessLauncher> {
  public:
-  FaultyProcesses(FaultPlan& plan, ProcessLauncher& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(ProcessLauncher, bool, CreateProcessA,
              (const std::string& c, bool h, Long f, const StartupInfo& s, ProcessInformation& i), (c, h, f, s, i))
   OVRELT_FWD(ProcessLauncher, Long, WaitForSingleObject, (Long h, Long ms), (h, ms))
   OVRELT_FWD(ProcessLauncher, bool, CloseHandle, (Long h), (h))
-
- private:
-  FaultPlan& plan_;
-  ProcessLauncher& inner_;
 };
 
-class FaultyKeyboard : public KeyboardInput {
+class FaultyKeyboard : public Forwarding<KeyboardInput> {
  public:
-  FaultyKeyboard(FaultPlan& plan, KeyboardInput& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(KeyboardInput, void, keybd_event, (std::uint8_t v, std::uint8_t s, Long f, Long x), (v, s, f, x))
   OVRELT_FWD(KeyboardInput, Integer, VkKeyScanA, (char c), (c))
   OVRELT_FWD(KeyboardInput, Long, OemKeyScan, (Integer c), (c))
   OVRELT_FWD(KeyboardInput, Integer, GetKeyState, (Long v), (v))
-
- private:
-  FaultPlan& plan_;
-  KeyboardInput& inner_;
 };
 
-class FaultyProfiles : public ProfileReader {
+class FaultyProfiles : public Forwarding<ProfileReader> {
  public:
-  FaultyProfiles(FaultPlan& plan, ProfileReader& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(ProfileReader, Long, GetPrivateProfileStringA,
              (const std::string& s, const std::string& k, const std::string& d, std::string& o, Long n,
               const std::string& f),
              (s, k, d, o, n, f))
   OVRELT_FWD(ProfileReader, std::uint32_t, GetPrivateProfileIntA,
              (const std::string& s, const std::string& k, Long d, const std::string& f), (s, k, d, f))
-
- private:
-  FaultPlan& plan_;
-  ProfileReader& inner_;
 };
 
-class FaultyMessageBoxes : public MessageBoxes {
+class FaultyMessageBoxes : public Forwarding<MessageBoxes> {
  public:
-  FaultyMessageBoxes(FaultPlan& plan, MessageBoxes& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(MessageBoxes, void, MsgBox, (const std::string& t), (t))
-
- private:
-  FaultPlan& plan_;
-  MessageBoxes& inner_;
 };
 
-class FaultyPump : public MessagePump {
+class FaultyPump : public Forwarding<MessagePump> {
  public:
-  FaultyPump(FaultPlan& plan, MessagePump& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(MessagePump, void, DoEvents, (), ())
   OVRELT_FWD(MessagePump, void, Sleep, (Long ms), (ms))
-
- private:
-  FaultPlan& plan_;
-  MessagePump& inner_;
 };
 
-class FaultyScreen : public ScreenMetrics {
+class FaultyScreen : public Forwarding<ScreenMetrics> {
  public:
-  FaultyScreen(FaultPlan& plan, ScreenMetrics& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(ScreenMetrics, Single, TwipsPerPixelX, (), ())
   OVRELT_FWD(ScreenMetrics, Single, TwipsPerPixelY, (), ())
   OVRELT_FWD(ScreenMetrics, Single, WidthTwips, (), ())
   OVRELT_FWD(ScreenMetrics, Single, HeightTwips, (), ())
-
- private:
-  FaultPlan& plan_;
-  ScreenMetrics& inner_;
 };
 
-class FaultyModuleInfo : public ModuleInfo {
+class FaultyModuleInfo : public Forwarding<ModuleInfo> {
  public:
-  FaultyModuleInfo(FaultPlan& plan, ModuleInfo& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(ModuleInfo, std::string, EXEName, (), ())
-
- private:
-  FaultPlan& plan_;
-  ModuleInfo& inner_;
 };
 
-class FaultyPictures : public PictureLoader {
+class FaultyPictures : public Forwarding<PictureLoader> {
  public:
-  FaultyPictures(FaultPlan& plan, PictureLoader& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(PictureLoader, PicturePtr, LoadPicture, (const std::string& n), (n))
-
- private:
-  FaultPlan& plan_;
-  PictureLoader& inner_;
 };
 
-class FaultyText : public TextConversion {
+class FaultyText : public Forwarding<TextConversion> {
  public:
-  FaultyText(FaultPlan& plan, TextConversion& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(TextConversion, std::string, UpperCase, (const std::string& t), (t))
   OVRELT_FWD(TextConversion, std::string, ToAnsi, (const std::string& t), (t))
   OVRELT_FWD(TextConversion, std::string, ToOem, (const std::string& t), (t))
-
- private:
-  FaultPlan& plan_;
-  TextConversion& inner_;
 };
 
 // The operating system and the host, wrapped; keep it as long as the Module that uses ports().
@@ -283,8 +239,8 @@ class FaultyPlatform {
         text_(plan, inner.text),
         statusListener_(inner.statusListener) {}
   Platform ports() {
-    return Platform{host_,   windows_, processes_, keyboard_, profiles_, messageBoxes_,
-                    pump_,   screen_,  module_,    pictures_, text_,     statusListener_};
+    return Platform{host_, windows_, processes_, keyboard_, profiles_, messageBoxes_,
+                    pump_, screen_,  module_,    pictures_, text_,     statusListener_};
   }
 
  private:
@@ -302,9 +258,9 @@ class FaultyPlatform {
   StatusListener* statusListener_;
 };
 
-class FaultyFont : public FontObject {
+class FaultyFont : public Forwarding<FontObject> {
  public:
-  FaultyFont(FaultPlan& plan, FontObject& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(Font, std::string, Name, (), ())
   OVRELT_FWD(Font, void, SetName, (const std::string& n), (n))
   OVRELT_FWD(Font, Boolean, Bold, (), ())
@@ -315,18 +271,13 @@ class FaultyFont : public FontObject {
   OVRELT_FWD(Font, void, SetWeight, (Integer w), (w))
   OVRELT_FWD(Font, Single, Size, (), ())
   OVRELT_FWD(Font, void, SetSize, (Single p), (p))
-
- private:
-  FaultPlan& plan_;
-  FontObject& inner_;
 };
 
 // The members every child has; Base is the part's own interface.
 template <class Base>
-class FaultyControl : public Base {
+class FaultyControl : public Forwarding<Base> {
  public:
-  FaultyControl(FaultPlan& plan, Base& inner) : plan_(plan), inner_(inner) {}
-  Base& inner() { return inner_; }
+  using Forwarding<Base>::Forwarding;
   OVRELT_FWD(Control, std::string, ClassName, (), ())
   OVRELT_FWD(Control, Single, Left, (), ())
   OVRELT_FWD(Control, void, SetLeft, (Single v), (v))
@@ -339,10 +290,10 @@ class FaultyControl : public Base {
   OVRELT_FWD(Control, Boolean, Visible, (), ())
   OVRELT_FWD(Control, void, SetVisible, (Boolean v), (v))
   FontObject& Font() override {
-    plan_.Cross("Control.Font");
-    FontObject& f = inner_.Font();
+    this->plan_.Cross("Control.Font");
+    FontObject& f = this->inner_.Font();
     if (fontOf_ != &f) {
-      font_ = std::make_unique<FaultyFont>(plan_, f);
+      font_ = std::make_unique<FaultyFont>(this->plan_, f);
       fontOf_ = &f;
     }
     return *font_;
@@ -351,10 +302,6 @@ class FaultyControl : public Base {
   OVRELT_FWD(Control, void, SetFontClass, (const std::string& c), (c))
   OVRELT_FWD(Control, Integer, Alignment, (), ())
   OVRELT_FWD(Control, void, SetAlignment, (Integer a), (a))
-
- protected:
-  FaultPlan& plan_;
-  Base& inner_;
 
  private:
   std::unique_ptr<FaultyFont> font_;
@@ -418,32 +365,24 @@ class FaultyKey : public FaultyControl<KeyButton> {
   OVRELT_FWD(KeyButton, void, SetTasteFreigabe, (Boolean v), (v))
 };
 
-class FaultyTimer : public TimerControl {
+class FaultyTimer : public Forwarding<TimerControl> {
  public:
-  FaultyTimer(FaultPlan& plan, TimerControl& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(TimerControl, Boolean, Enabled, (), ())
   OVRELT_FWD(TimerControl, void, SetEnabled, (Boolean v), (v))
   OVRELT_FWD(TimerControl, Long, Interval, (), ())
   OVRELT_FWD(TimerControl, void, SetInterval, (Long ms), (ms))
-
- private:
-  FaultPlan& plan_;
-  TimerControl& inner_;
 };
 
-class FaultyLanguage : public LanguageSelector {
+class FaultyLanguage : public Forwarding<LanguageSelector> {
  public:
-  FaultyLanguage(FaultPlan& plan, LanguageSelector& inner) : plan_(plan), inner_(inner) {}
+  using Forwarding::Forwarding;
   OVRELT_FWD(LanguageSelector, std::string, LookupText, (const std::string& k), (k))
-
- private:
-  FaultPlan& plan_;
-  LanguageSelector& inner_;
 };
 
-class FaultySurface : public UserControlSurface {
+class FaultySurface : public Forwarding<UserControlSurface> {
  public:
-  FaultySurface(FaultPlan& plan, UserControlSurface& inner) : plan_(plan), inner_(inner), font_(plan, inner.Font()) {}
+  FaultySurface(FaultPlan& plan, UserControlSurface& inner) : Forwarding(plan, inner), font_(plan, inner.Font()) {}
   OVRELT_FWD(UserControl, Long, BackColor, (), ())
   OVRELT_FWD(UserControl, void, SetBackColor, (Long c), (c))
   FontObject& Font() override {
@@ -455,8 +394,6 @@ class FaultySurface : public UserControlSurface {
   OVRELT_FWD(UserControl, Single, Height, (), ())
 
  private:
-  FaultPlan& plan_;
-  UserControlSurface& inner_;
   FaultyFont font_;
 };
 

@@ -13,6 +13,8 @@
 #include "src/control/line_variables.h"
 #include "src/platform/conversions.h"
 #include "src/platform/mglobal.h"
+#include "src/platform/step_code.h"
+#include "src/platform/utf8.h"
 #include "src/stepdisplay/picture_names.h"
 #include "tools/sim/definitions_file.h"
 #include "tools/sim/json_input.h"
@@ -115,7 +117,7 @@ class Checker {
     auto step = [&](const Variant& v) {
       try {
         Integer code = CInt(v);
-        if (code > 999) steps_.insert(code);
+        if (StepActive(code)) steps_.insert(code);
       } catch (const RuntimeError&) {
       }
     };
@@ -139,7 +141,7 @@ class Checker {
             "parameter<.maschinenbez_" + std::to_string(n) + "> is set but " + countText +
                 ": the control never reads that designation");
     for (auto it = steps_.begin(); it != steps_.end();) {
-      const int machine = *it / 1000;
+      const int machine = static_cast<int>(StepMachine(*it));
       if (machine <= count && machine <= 5) {
         ++it;
         continue;
@@ -163,7 +165,8 @@ class Checker {
       return;
     }
     if (!defs.unread.empty()) {
-      Add(kDefinitions, 0, defs.unread + ": the control reads nothing from it, every function key shows the default symbol");
+      Add(kDefinitions, 0,
+          defs.unread + ": the control reads nothing from it, every function key shows the default symbol");
       return;
     }
     for (const auto& e : defs.beforeSections)
@@ -389,10 +392,10 @@ class Checker {
       return;
     }
     for (Integer code : steps_) {
-      const int machine = code / 1000;
+      const int machine = static_cast<int>(StepMachine(code));
       auto it = designations_.find(machine);
       const std::string d = it == designations_.end() ? "" : it->second;
-      const std::string key = "@MaterialChange." + d + "." + std::to_string(code - 1000 * machine);
+      const std::string key = "@MaterialChange." + d + "." + std::to_string(StepNumber(code));
       if (!texts.texts.count(key))
         Add(file, 0, "no text for " + key + " (step " + std::to_string(code) + " of the scenario)");
     }
@@ -457,25 +460,17 @@ std::string Printable(const std::string& text) {
       continue;
     }
     // Well-formed UTF-8 passes, but for the C1 controls (0x9B starts a terminal sequence like ESC [).
-    std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    bool valid = length != 0 && i + length <= text.size();
-    unsigned c = b & (0xFF >> (length + 1));
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto n = static_cast<unsigned char>(text[i + k]);
-      valid = (n & 0xC0) == 0x80;
-      c = (c << 6) | (n & 0x3F);
-    }
-    const unsigned minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (!valid || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    const utf8::Decoded d = utf8::DecodeAt(text, i);
+    if (d.length == 0) {
       hex(b, 2);
       ++i;
       continue;
     }
-    if (c >= 0x80 && c <= 0x9F)
-      hex(c, 4);
+    if (d.c >= 0x80 && d.c <= 0x9F)
+      hex(d.c, 4);
     else
-      out.append(text, i, length);
-    i += length;
+      out.append(text, i, d.length);
+    i += d.length;
   }
   return out;
 }

@@ -136,14 +136,15 @@ std::string NewToken() {
 bool SameToken(const std::string& given, const std::string& expected) {
   if (given.size() != expected.size() || expected.empty()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
+  for (std::size_t i = 0; i < expected.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
   return diff == 0;
 }
 
 ServeServer::ServeServer(ServeSession& session, std::string token, GateLimits limits,
                          std::function<ServeGate::Clock::time_point()> now)
-    : session_(session), token_(std::move(token)), http_(std::make_unique<ServeRouter>()),
+    : session_(session),
+      token_(std::move(token)),
+      http_(std::make_unique<ServeRouter>()),
       gate_([this](HttpRequest& r, bool* close) { return Answer(r, close); },
             [this](const HttpRequest& r) { return HasToken(r); }, limits, std::move(now)) {
   Routes();
@@ -176,126 +177,164 @@ std::string ServeServer::Url(const std::string& address) const {
   return "http://" + host + ":" + std::to_string(port_) + "/?token=" + token_;
 }
 
+namespace {
+
+// What every endpoint works on: the one world, one request at a time.
+struct World {
+  ServeSession& session;
+  std::mutex& mutex;
+};
+using Endpoint = void (*)(World, const httplib::Request&, httplib::Response&);
+
+httplib::Server::HandlerResponse CheckToken(const std::string& token, const httplib::Request& req,
+                                            httplib::Response& res) {
+  // The token, not the origin, is what tells the engineer's page from any other local client.
+  std::string given = req.has_header("X-Token") ? req.get_header_value("X-Token") : req.get_param_value("token");
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("Referrer-Policy", "no-referrer");
+  if (SameToken(given, token)) return httplib::Server::HandlerResponse::Unhandled;
+  res.status = 403;
+  res.set_content("forbidden: the address printed by schrittleiste-sim serve has the token\n", "text/plain");
+  return httplib::Server::HandlerResponse::Handled;
+}
+
+void GetPage(const httplib::Request&, httplib::Response& res) {
+  res.set_header("Content-Security-Policy",
+                 "default-src 'self'; img-src 'self'; style-src 'unsafe-inline'; "
+                 "script-src 'unsafe-inline'");
+  res.set_content(ServePageHtml(), "text/html; charset=utf-8");
+}
+
+void GetState(World w, const httplib::Request&, httplib::Response& res) {
+  std::lock_guard<std::mutex> lock(w.mutex);
+  Reply(res, 200, State(w.session));
+}
+
+void GetTrace(World w, const httplib::Request& req, httplib::Response& res) {
+  std::size_t from = 0;
+  try {
+    if (req.has_param("from")) from = std::stoul(req.get_param_value("from"));
+  } catch (const std::exception&) {
+    return Refuse(res, 400, "from: expected a line number");
+  }
+  std::lock_guard<std::mutex> lock(w.mutex);
+  nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+  for (auto& line : w.session.TraceLines(from)) lines.push_back(std::move(line));
+  const std::size_t omitted = w.session.TraceOmitted();
+  Reply(res, 200,
+        {{"from", std::max(from, omitted)}, {"next", w.session.TraceSize()}, {"omitted", omitted}, {"lines", lines}});
+}
+
+void GetPanelPng(World w, const httplib::Request&, httplib::Response& res) {
+  std::lock_guard<std::mutex> lock(w.mutex);
+  std::string error;
+  std::string png = w.session.PanelPng(&error);
+  if (png.empty()) return Refuse(res, 404, error);
+  res.set_content(png, "image/png");
+}
+
+void PostEvent(World w, const httplib::Request& req, httplib::Response& res) {
+  std::lock_guard<std::mutex> lock(w.mutex);
+  try {
+    w.session.Perform(Body(req));
+  } catch (const InputError& e) {
+    return Refuse(res, 400, w.session.Shown(e.what()));
+  }
+  Reply(res, 200, State(w.session));
+}
+
+void PostAdvance(World w, const httplib::Request& req, httplib::Response& res) {
+  std::lock_guard<std::mutex> lock(w.mutex);
+  try {
+    nlohmann::json body = Body(req);
+    if (!body.is_object() || !body.contains("ms") || !body["ms"].is_number_integer() ||
+        body["ms"].get<std::int64_t>() < 1 || body["ms"].get<std::int64_t>() > kLongestAdvanceMs)
+      throw InputError("ms: expected the virtual milliseconds to play, 1 to " + std::to_string(kLongestAdvanceMs) +
+                       " (an hour)");
+    w.session.Advance(body["ms"].get<std::int64_t>());
+  } catch (const InputError& e) {
+    return Refuse(res, 400, w.session.Shown(e.what()));
+  }
+  Reply(res, 200, State(w.session));
+}
+
+void GetLookup(World w, const httplib::Request& req, httplib::Response& res) {
+  int values[3] = {0, 0, 0};
+  const char* names[3] = {"machine", "step", "function"};
+  for (int i = 0; i < 3; ++i) {
+    if (!req.has_param(names[i])) continue;
+    const std::string text = req.get_param_value(names[i]);
+    std::size_t used = 0;
+    try {
+      values[i] = std::stoi(text, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != text.size() || values[i] < 0 || values[i] > 99999)
+      return Refuse(res, 400, std::string(names[i]) + ": expected a number from 0 to 99999");
+  }
+  std::lock_guard<std::mutex> lock(w.mutex);
+  Reply(res, 200, w.session.Lookup(values[0], values[1], values[2]));
+}
+
+void PostRecord(World w, const httplib::Request& req, httplib::Response& res) {
+  std::lock_guard<std::mutex> lock(w.mutex);
+  try {
+    nlohmann::json body = Body(req);
+    if (!body.is_object() || !body.contains("on") || !body["on"].is_boolean())
+      throw InputError("on: expected true (record) or false (stop)");
+    w.session.Record(body["on"].get<bool>());
+  } catch (const InputError& e) {
+    return Refuse(res, 400, w.session.Shown(e.what()));
+  }
+  Reply(res, 200, State(w.session));
+}
+
+void GetScenario(World w, const httplib::Request&, httplib::Response& res) {
+  std::lock_guard<std::mutex> lock(w.mutex);
+  Reply(res, 200, w.session.Recorded());
+}
+
+void PostSave(World w, const httplib::Request& req, httplib::Response& res) {
+  std::lock_guard<std::mutex> lock(w.mutex);
+  try {
+    nlohmann::json body = Body(req);
+    std::string name =
+        body.is_object() && body.contains("name") && body["name"].is_string() ? body["name"].get<std::string>() : "";
+    std::filesystem::path file = w.session.Save(name);
+    Reply(res, 200, {{"file", file.string()}});
+  } catch (const InputError& e) {
+    Refuse(res, 400, w.session.Shown(e.what()));
+  } catch (const OutputError& e) {
+    Refuse(res, 500, w.session.Shown(e.what()));
+  }
+}
+
+}  // namespace
+
 void ServeServer::Routes() {
   httplib::Server& h = *http_;
   h.set_payload_max_length(kLongestRequestBody);
   h.set_keep_alive_timeout(1);
-  h.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    // The token, not the origin, is what tells the engineer's page from any other local client.
-    std::string given = req.has_header("X-Token") ? req.get_header_value("X-Token") : req.get_param_value("token");
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("Referrer-Policy", "no-referrer");
-    if (SameToken(given, token_)) return httplib::Server::HandlerResponse::Unhandled;
-    res.status = 403;
-    res.set_content("forbidden: the address printed by schrittleiste-sim serve has the token\n", "text/plain");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  h.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    Refuse(res, 500, "internal error");
-  });
+  h.set_pre_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { return CheckToken(token_, req, res); });
+  h.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) { Refuse(res, 500, "internal error"); });
 
-  h.Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Content-Security-Policy", "default-src 'self'; img-src 'self'; style-src 'unsafe-inline'; "
-                                              "script-src 'unsafe-inline'");
-    res.set_content(ServePageHtml(), "text/html; charset=utf-8");
-  });
-  h.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Reply(res, 200, State(session_));
-  });
-  h.Get("/api/trace", [this](const httplib::Request& req, httplib::Response& res) {
-    std::size_t from = 0;
-    try {
-      if (req.has_param("from")) from = std::stoul(req.get_param_value("from"));
-    } catch (const std::exception&) {
-      return Refuse(res, 400, "from: expected a line number");
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-    for (auto& line : session_.TraceLines(from)) lines.push_back(std::move(line));
-    const std::size_t omitted = session_.TraceOmitted();
-    Reply(res, 200,
-          {{"from", std::max(from, omitted)}, {"next", session_.TraceSize()}, {"omitted", omitted}, {"lines", lines}});
-  });
-  h.Get("/api/panel.png", [this](const httplib::Request&, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::string error;
-    std::string png = session_.PanelPng(&error);
-    if (png.empty()) return Refuse(res, 404, error);
-    res.set_content(png, "image/png");
-  });
-  h.Post("/api/event", [this](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    try {
-      session_.Perform(Body(req));
-    } catch (const InputError& e) {
-      return Refuse(res, 400, session_.Shown(e.what()));
-    }
-    Reply(res, 200, State(session_));
-  });
-  h.Post("/api/advance", [this](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    try {
-      nlohmann::json body = Body(req);
-      if (!body.is_object() || !body.contains("ms") || !body["ms"].is_number_integer() ||
-          body["ms"].get<std::int64_t>() < 1 || body["ms"].get<std::int64_t>() > kLongestAdvanceMs)
-        throw InputError("ms: expected the virtual milliseconds to play, 1 to " +
-                         std::to_string(kLongestAdvanceMs) + " (an hour)");
-      session_.Advance(body["ms"].get<std::int64_t>());
-    } catch (const InputError& e) {
-      return Refuse(res, 400, session_.Shown(e.what()));
-    }
-    Reply(res, 200, State(session_));
-  });
-  h.Get("/api/lookup", [this](const httplib::Request& req, httplib::Response& res) {
-    int values[3] = {0, 0, 0};
-    const char* names[3] = {"machine", "step", "function"};
-    for (int i = 0; i < 3; ++i) {
-      if (!req.has_param(names[i])) continue;
-      const std::string text = req.get_param_value(names[i]);
-      std::size_t used = 0;
-      try {
-        values[i] = std::stoi(text, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used == 0 || used != text.size() || values[i] < 0 || values[i] > 99999)
-        return Refuse(res, 400, std::string(names[i]) + ": expected a number from 0 to 99999");
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    Reply(res, 200, session_.Lookup(values[0], values[1], values[2]));
-  });
-  h.Post("/api/record", [this](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    try {
-      nlohmann::json body = Body(req);
-      if (!body.is_object() || !body.contains("on") || !body["on"].is_boolean())
-        throw InputError("on: expected true (record) or false (stop)");
-      session_.Record(body["on"].get<bool>());
-    } catch (const InputError& e) {
-      return Refuse(res, 400, session_.Shown(e.what()));
-    }
-    Reply(res, 200, State(session_));
-  });
-  h.Get("/api/scenario", [this](const httplib::Request&, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Reply(res, 200, session_.Recorded());
-  });
-  h.Post("/api/save", [this](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    try {
-      nlohmann::json body = Body(req);
-      std::string name = body.is_object() && body.contains("name") && body["name"].is_string()
-                             ? body["name"].get<std::string>()
-                             : "";
-      std::filesystem::path file = session_.Save(name);
-      Reply(res, 200, {{"file", file.string()}});
-    } catch (const InputError& e) {
-      Refuse(res, 400, session_.Shown(e.what()));
-    } catch (const OutputError& e) {
-      Refuse(res, 500, session_.Shown(e.what()));
-    }
-  });
+  const World world{session_, mutex_};
+  auto on = [world](Endpoint endpoint) {
+    return [world, endpoint](const httplib::Request& req, httplib::Response& res) { endpoint(world, req, res); };
+  };
+  h.Get("/", GetPage);
+  h.Get("/api/state", on(GetState));
+  h.Get("/api/trace", on(GetTrace));
+  h.Get("/api/panel.png", on(GetPanelPng));
+  h.Post("/api/event", on(PostEvent));
+  h.Post("/api/advance", on(PostAdvance));
+  h.Get("/api/lookup", on(GetLookup));
+  h.Post("/api/record", on(PostRecord));
+  h.Get("/api/scenario", on(GetScenario));
+  h.Post("/api/save", on(PostSave));
 }
 
 int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, std::string outDir,

@@ -1,3 +1,4 @@
+// The members a panel part does not have: each fails as an unsupported member does.
 #include "src/platform/ports/ui.h"
 
 #include "src/platform/runtime_error.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "src/external/extern_funktion.h"
+#include "src/external/external_function.h"
 #include "tests/unit/external/line_fixture.h"
 
 namespace ovrelt {

@@ -7,7 +7,7 @@
 
 #include "backends/portable/host_names.h"
 #include "backends/sim/sim_world.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 
 namespace ovrelt {
 namespace {

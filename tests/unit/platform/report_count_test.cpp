@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/sim/sim_world.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 
 namespace ovrelt {
 namespace {

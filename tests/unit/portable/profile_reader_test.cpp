@@ -38,6 +38,13 @@ class ProfileFiles {
   testsupport::TempFolder folder_{"ovrelt-profile"};
 };
 
+// A test with a fresh folder of profile files.
+template <class Base>
+class WithFiles : public Base {
+ protected:
+  ProfileFiles folder_;
+};
+
 std::string utf16(const std::u16string& text, bool bigEndian) {
   std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
   for (const char16_t unit : text) {
@@ -160,11 +167,13 @@ const StringCase kStringCases[] = {
     {"LastLineWithoutEnd", "[S]\r\nk=v", "S", "k", kBlanks, kBuffer, "v"},
     {"CtrlZIsWhiteSpace", "[S]\r\nk=v\x1A\r\n\x1A", "S", "k", kBlanks, kBuffer, "v"},
     {"Utf8Bom", "\xEF\xBB\xBF[S]\r\nk=\xC3\xA4\xE2\x82\xAC\r\n", "S", "k", kBlanks, kBuffer, "\u00E4\u20AC"},
-    {"Utf8BomInvalidSequence", "\xEF\xBB\xBF[S]\nk=a\xFF" "b\n", "S", "k", kBlanks, kBuffer, "a\uFFFDb"},
+    {"Utf8BomInvalidSequence",
+     "\xEF\xBB\xBF[S]\nk=a\xFF"
+     "b\n",
+     "S", "k", kBlanks, kBuffer, "a\uFFFDb"},
     {"Utf16LittleEndian", utf16(u"[S]\r\nk=\u00E4\u20AC\r\n", false), "S", "k", kBlanks, kBuffer, "\u00E4\u20AC"},
     {"Utf16BigEndian", utf16(u"[S]\r\nk=\u00E4\u20AC\r\n", true), "S", "k", kBlanks, kBuffer, "\u00E4\u20AC"},
-    {"Utf16SurrogatePairIsOneCharacter", utf16(u"[S]\nk=\U0001F600x\n", false), "S", "k", kBlanks, 2,
-     "\U0001F600"},
+    {"Utf16SurrogatePairIsOneCharacter", utf16(u"[S]\nk=\U0001F600x\n", false), "S", "k", kBlanks, 2, "\U0001F600"},
     // Left to the caller's conversion to its code page.
     {"CharacterOutsideCodePageKept", utf16(u"[S]\nk=\u03A9\u20AC\n", false), "S", "k", kBlanks, kBuffer,
      "\u03A9\u20AC"},
@@ -175,10 +184,7 @@ const StringCase kStringCases[] = {
     {"NulEndsValue", std::string("[S]\nk=ab\0cd\n", 12), "S", "k", kBlanks, kBuffer, "ab"},
 };
 
-class ProfileStringCase : public ::testing::TestWithParam<StringCase> {
- protected:
-  ProfileFiles folder_;
-};
+class ProfileStringCase : public WithFiles<::testing::TestWithParam<StringCase>> {};
 
 TEST_P(ProfileStringCase, ReadsAsWindowsDoes) {
   const StringCase& c = GetParam();
@@ -229,10 +235,7 @@ const IntCase kIntCases[] = {
     {"KeyWithoutEqualsGivesDefault", "", 77, 77},
 };
 
-class ProfileIntCase : public ::testing::TestWithParam<IntCase> {
- protected:
-  ProfileFiles folder_;
-};
+class ProfileIntCase : public WithFiles<::testing::TestWithParam<IntCase>> {};
 
 TEST_P(ProfileIntCase, ReadsAsWindowsDoes) {
   const IntCase& c = GetParam();
@@ -243,10 +246,7 @@ TEST_P(ProfileIntCase, ReadsAsWindowsDoes) {
 INSTANTIATE_TEST_SUITE_P(Table, ProfileIntCase, ::testing::ValuesIn(kIntCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class ProfileFile : public ::testing::Test {
- protected:
-  ProfileFiles folder_;
-};
+class ProfileFile : public WithFiles<::testing::Test> {};
 
 TEST_F(ProfileFile, MissingOrUnreadableFileGivesDefaults) {
   const std::string missing = folder_.path("missing.ini");

@@ -16,7 +16,7 @@
 #include "backends/sim/sim_world.h"
 #include "src/external/profile_readers.h"
 #include "src/platform/picture_limits.h"
-#include "src/stepdisplay/lade_bild.h"
+#include "src/stepdisplay/picture_loader.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/hostile_bytes.h"
 

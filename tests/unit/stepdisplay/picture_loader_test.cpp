@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/stepdisplay/display_fixture.h"
-#include "src/stepdisplay/lade_bild.h"
+#include "src/stepdisplay/picture_loader.h"
 #include "src/stepdisplay/picture_names.h"
 
 namespace ovrelt {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,25 @@ const std::vector<ExpectedMember> kMembers = {
     {L"SchrittTextAnzeigen", 0x6003000B, INVOKE_FUNC, VT_BSTR, L"TextStr"},
     {L"KopfzeileGedrueckt", 0x6803000C, INVOKE_PROPERTYPUT, VT_BOOL, nullptr},
 };
+
+// The library's types with their kinds and the flags each must carry.
+struct ExpectedType {
+  const wchar_t* name;
+  TYPEKIND kind;
+  WORD flags;
+};
+const ExpectedType kTypes[] = {
+    {L"_Schrittleiste", TKIND_DISPATCH, TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL},
+    {L"__Schrittleiste", TKIND_DISPATCH, TYPEFLAG_FHIDDEN},
+    {L"Schrittleiste", TKIND_COCLASS, TYPEFLAG_FCONTROL | TYPEFLAG_FCANCREATE},
+};
+
+// A dual interface's function table.
+constexpr WORD kVtableFlags = TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION;
+
+// What a dispinterface lists through its base.
+const std::set<std::wstring> kDispatchMembers = {L"QueryInterface", L"AddRef",        L"Release", L"GetTypeInfoCount",
+                                                 L"GetTypeInfo",    L"GetIDsOfNames", L"Invoke"};
 
 std::wstring NameOf(ITypeInfo* info, MEMBERID id) {
   BSTR name = nullptr;
@@ -64,7 +84,20 @@ TEST_F(TypeLibTest, LibraryHoldsTheClassItsInterfaceAndTheEventSource) {
   ASSERT_HRESULT_SUCCEEDED(lib->GetDocumentation(-1, &name, nullptr, nullptr, nullptr));
   EXPECT_STREQ(name, L"OvreltSchrittleiste");
   SysFreeString(name);
-  EXPECT_EQ(lib->GetTypeInfoCount(), 3u);
+  EXPECT_EQ(lib->GetTypeInfoCount(), std::size(kTypes));
+}
+
+TEST_F(TypeLibTest, EachTypeHasItsKindAndFlags) {
+  for (const ExpectedType& t : kTypes) {
+    SCOPED_TRACE(testing::Message() << "type " << (&t - kTypes));
+    ITypeInfo* info = Info(t.name, t.kind);
+    ASSERT_NE(info, nullptr);
+    TYPEATTR* attr = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attr));
+    EXPECT_EQ(attr->wTypeFlags & t.flags, t.flags);
+    info->ReleaseTypeAttr(attr);
+    info->Release();
+  }
 }
 
 TEST_F(TypeLibTest, DispatchInterfaceIsHiddenDualWithTheMembersInOrder) {
@@ -72,10 +105,6 @@ TEST_F(TypeLibTest, DispatchInterfaceIsHiddenDualWithTheMembersInOrder) {
   ITypeInfo* dispatch = Info(L"_Schrittleiste", TKIND_DISPATCH);
   ASSERT_NE(dispatch, nullptr);
   TYPEATTR* attr = nullptr;
-  ASSERT_HRESULT_SUCCEEDED(dispatch->GetTypeAttr(&attr));
-  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FHIDDEN);
-  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
-  dispatch->ReleaseTypeAttr(attr);
   HREFTYPE vtable = 0;
   ASSERT_HRESULT_SUCCEEDED(dispatch->GetRefTypeOfImplType(-1, &vtable));
   ITypeInfo* info = nullptr;
@@ -83,9 +112,7 @@ TEST_F(TypeLibTest, DispatchInterfaceIsHiddenDualWithTheMembersInOrder) {
   dispatch->Release();
   ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attr));
   EXPECT_EQ(attr->typekind, TKIND_INTERFACE);
-  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FHIDDEN);
-  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
-  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);
+  EXPECT_EQ(attr->wTypeFlags & kVtableFlags, kVtableFlags);
   ASSERT_EQ(attr->cFuncs, kMembers.size());
   for (UINT i = 0; i < attr->cFuncs; ++i) {
     FUNCDESC* f = nullptr;
@@ -128,15 +155,11 @@ TEST_F(TypeLibTest, EventSourceIsAnEmptyDispinterface) {
   ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attr));
   // A dispinterface lists the seven IDispatch members only through its base, never its own.
   EXPECT_EQ(attr->cVars, 0);
-  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FHIDDEN);
   UINT own = 0;
   for (UINT i = 0; i < attr->cFuncs; ++i) {
     FUNCDESC* f = nullptr;
     ASSERT_HRESULT_SUCCEEDED(info->GetFuncDesc(i, &f));
-    const std::wstring n = NameOf(info, f->memid);
-    if (n != L"QueryInterface" && n != L"AddRef" && n != L"Release" && n != L"GetTypeInfoCount" &&
-        n != L"GetTypeInfo" && n != L"GetIDsOfNames" && n != L"Invoke")
-      ++own;
+    if (!kDispatchMembers.count(NameOf(info, f->memid))) ++own;
     info->ReleaseFuncDesc(f);
   }
   EXPECT_EQ(own, 0u);
@@ -149,8 +172,6 @@ TEST_F(TypeLibTest, ClassIsAControlWithTheInterfaceAndTheSourceAsDefaults) {
   ASSERT_NE(info, nullptr);
   TYPEATTR* attr = nullptr;
   ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attr));
-  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FCONTROL);
-  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FCANCREATE);
   ASSERT_EQ(attr->cImplTypes, 2);
   bool sawInterface = false, sawSource = false;
   for (UINT i = 0; i < attr->cImplTypes; ++i) {

@@ -6,18 +6,7 @@ Dim fs, folder, o
 Set fs = CreateObject("Scripting.FileSystemObject")
 folder = WScript.Arguments(0)
 
-Sub Step(name)
-  Dim n, d, src, s
-  n = Err.Number
-  d = Err.Description
-  src = Err.Source
-  On Error Resume Next
-  s = 0
-  If fs.FileExists(folder & "\record.txt") Then s = fs.GetFile(folder & "\record.txt").Size
-  WScript.Echo "STEP " & name & " " & n & " " & s
-  If n <> 0 Then WScript.Echo "ERR " & name & " " & d & " | " & src
-  Err.Clear
-End Sub
+' Step comes from step.vbs, which the test appends to each script.
 
 Set o = CreateObject("OvreltSchrittleiste.Schrittleiste")
 Step "create"

@@ -5,18 +5,7 @@ Dim fs, folder, o
 Set fs = CreateObject("Scripting.FileSystemObject")
 folder = WScript.Arguments(0)
 
-' One line per statement: its error number and how far record.txt had grown by then.
-Sub Step(name)
-  Dim n, d, s
-  n = Err.Number
-  d = Err.Description
-  On Error Resume Next
-  s = 0
-  If fs.FileExists(folder & "\record.txt") Then s = fs.GetFile(folder & "\record.txt").Size
-  WScript.Echo "STEP " & name & " " & n & " " & s
-  If n <> 0 Then WScript.Echo "ERR " & name & " " & d
-  Err.Clear
-End Sub
+' Step comes from step.vbs, which the test appends to each script.
 
 ' Wine's shell object counts the terminator into the expanded string.
 WScript.Echo "ARCH " & Replace(CreateObject("WScript.Shell").ExpandEnvironmentStrings("%PROCESSOR_ARCHITECTURE%"), Chr(0), "")

@@ -52,7 +52,12 @@ run_case() {
   rm -rf "$dir"
   mkdir -p "$dir"
   { base_config; for l in "$@"; do printf '%s\n' "${l//|/$tab}"; done; } >"$dir/config.txt"
-  cp "$here/$script" "$dir/"
+  # Wine's VBScript has no ExecuteGlobal: the shared step helper is appended (procedures are known
+  # before the script runs, wherever they stand).
+  case $script in
+    *.vbs) cat "$here/$script" "$here/step.vbs" >"$dir/$script" ;;
+    *) cp "$here/$script" "$dir/" ;;
+  esac
   local dir_win
   dir_win=$(winepath -w "$dir" 2>/dev/null)
   # A relative script path: an absolute Unix one would be taken as a switch.

@@ -5,17 +5,7 @@ Dim fs, folder, o, b, c, c4, m, ms, t, n, f, s, a(1)
 Set fs = CreateObject("Scripting.FileSystemObject")
 folder = WScript.Arguments(0)
 
-Sub Step(name)
-  Dim n, d, s
-  n = Err.Number
-  d = Err.Description
-  On Error Resume Next
-  s = 0
-  If fs.FileExists(folder & "\record.txt") Then s = fs.GetFile(folder & "\record.txt").Size
-  WScript.Echo "STEP " & name & " " & n & " " & s
-  If n <> 0 Then WScript.Echo "ERR " & name & " " & d
-  Err.Clear
-End Sub
+' Step comes from step.vbs, which the test appends to each script.
 
 Sub Show(name, v)
   WScript.Echo "VALUE " & name & " " & TypeName(v) & " [" & v & "]"

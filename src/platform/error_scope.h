@@ -42,32 +42,15 @@ class ErrorScope {
   template <class F>
   void step(F&& statement) {
     if (mode_ == kPassFailures) return passed(std::forward<F>(statement));
-    try {
-      std::forward<F>(statement)();
-    } catch (const ReportFailure& f) {
-      if (f.scopeDepth <= depth_) throw;  // this scope's own report failed
-      report(f.cause);
-    } catch (const RuntimeError& e) {
-      report(e);
-    } catch (const std::bad_alloc&) {
-      report(OutOfMemory());
-    }
+    reported(std::forward<F>(statement));
   }
 
   template <class F>
   bool test(F&& condition) {
     if (mode_ == kPassFailures) return passed(std::forward<F>(condition));
-    try {
-      return std::forward<F>(condition)();
-    } catch (const ReportFailure& f) {
-      if (f.scopeDepth <= depth_) throw;  // this scope's own report failed
-      report(f.cause);
-    } catch (const RuntimeError& e) {
-      report(e);
-    } catch (const std::bad_alloc&) {
-      report(OutOfMemory());
-    }
-    return true;
+    bool result = true;  // a failing condition counts as true
+    reported([&] { result = std::forward<F>(condition)(); });
+    return result;
   }
 
   // For work that must be done whatever the report object does (the timer stopped, the application
@@ -118,6 +101,20 @@ class ErrorScope {
       return std::forward<F>(statement)();
     } catch (const ReportFailure& f) {
       throw RuntimeError(f.cause);
+    }
+  }
+  // Runs `statement`; its failure is reported here, and only this scope's own failed report goes on up.
+  template <class F>
+  void reported(F&& statement) {
+    try {
+      std::forward<F>(statement)();
+    } catch (const ReportFailure& f) {
+      if (f.scopeDepth <= depth_) throw;  // this scope's own report failed
+      report(f.cause);
+    } catch (const RuntimeError& e) {
+      report(e);
+    } catch (const std::bad_alloc&) {
+      report(OutOfMemory());
     }
   }
   void keep() {

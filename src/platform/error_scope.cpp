@@ -1,4 +1,5 @@
-#include "src/platform/err_message.h"
+// ErrMessage and CloseErrorReport: a failure reported through the host's error-report object.
+#include "src/platform/error_scope.h"
 
 #include <limits>
 #include <new>

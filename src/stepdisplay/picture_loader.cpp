@@ -1,4 +1,5 @@
-#include "src/stepdisplay/lade_bild.h"
+// LadeBild: a picture loaded from the file area, and reported once when it cannot be.
+#include "src/stepdisplay/picture_loader.h"
 
 #include <new>
 

@@ -68,8 +68,7 @@ class NoVariables : public VariableServer {
 class Reports : public ErrorReportObject {
  public:
   explicit Reports(std::vector<std::string>& out) : out_(out) {}
-  void ErrMessage(double&, std::string& description, std::string& source, const std::string& text,
-                  Boolean) override {
+  void ErrMessage(double&, std::string& description, std::string& source, const std::string& text, Boolean) override {
     out_.push_back(source + ": " + description + " | " + text);
   }
   void CloseMe() override {}
@@ -202,6 +201,29 @@ RECT RectOf(HWND w) {
 
 bool Topmost(HWND w) { return (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
+void ExpectRect(HWND w, const RECT& expected) {
+  const RECT r = RectOf(w);
+  EXPECT_EQ(r.left, expected.left);
+  EXPECT_EQ(r.top, expected.top);
+  EXPECT_EQ(r.right, expected.right);
+  EXPECT_EQ(r.bottom, expected.bottom);
+}
+
+// A pattern and the window it should find; nullptr: nothing fits.
+struct Search {
+  std::string pattern;
+  HWND expected;
+};
+
+void ExpectSearches(Module& module, const std::vector<Search>& cases) {
+  for (const Search& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    Long found = -1;
+    EXPECT_EQ(SucheWindow(module, c.pattern, found), c.expected != nullptr);
+    EXPECT_EQ(found, FromHwnd(c.expected));
+  }
+}
+
 TEST_F(DesktopTest, WindowSearchFindsTheHelpersWindowsByEachPatternKind) {
   const std::string exe = Helper("ovrelt-search.exe", Plays("Ovrelt Report - Editor", 0, 0, false, "OVRELT EDITOR", 0));
   ExecCmd(module_, exe + " ", False, 0, 0, 0, 0, 0);
@@ -225,25 +247,16 @@ TEST_F(DesktopTest, WindowSearchFindsTheHelpersWindowsByEachPatternKind) {
     return settled && IsWindowVisible(report) && IsWindowVisible(editor);
   }));
   ASSERT_GE(module_.FensterAnzahl, 2);
-  struct Case {
-    const char* pattern;
-    HWND expected;  // nullptr: nothing fits
-  } cases[] = {
-      {"Ovrelt editor", editor},              // equal, in any case
-      {"Ovrelt Editor - x", nullptr},         // equal means the whole title
-      {"*report - EDIT", report},             // contains
-      {"*Zzz-not-there", nullptr},            // contains, nowhere
-      {"ovrelt rep*", report},                // starts with
-      {"Ovrelt E*ditor", editor},             // starts with the text around the star
-      {"Editor*", nullptr},                   // starts with, not at the start
-      {"", nullptr},                          // no listed window has an empty title
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pattern);
-    Long found = -1;
-    EXPECT_EQ(SucheWindow(module_, c.pattern, found), c.expected != nullptr);
-    EXPECT_EQ(found, FromHwnd(c.expected));
-  }
+  ExpectSearches(module_, {
+                              {"Ovrelt editor", editor},       // equal, in any case
+                              {"Ovrelt Editor - x", nullptr},  // equal means the whole title
+                              {"*report - EDIT", report},      // contains
+                              {"*Zzz-not-there", nullptr},     // contains, nowhere
+                              {"ovrelt rep*", report},         // starts with
+                              {"Ovrelt E*ditor", editor},      // starts with the text around the star
+                              {"Editor*", nullptr},            // starts with, not at the start
+                              {"", nullptr},                   // no listed window has an empty title
+                          });
   // "*" fits the first listed window, whichever it is.
   Long first = 0;
   EXPECT_TRUE(SucheWindow(module_, "*", first));
@@ -268,23 +281,14 @@ TEST_F(DesktopTest, ALongTitleFitsAsTheTitleCallReturnsIt) {
   for (int i = 0; i < module_.FensterAnzahl; ++i) listed.push_back(module_.FensterListe[i].Titel);
   EXPECT_NE(std::find(listed.begin(), listed.end(), exact.substr(0, 253)), listed.end());
   EXPECT_NE(std::find(listed.begin(), listed.end(), longer.substr(0, 253)), listed.end());
-  struct Case {
-    std::string pattern;
-    HWND expected;
-  } cases[] = {
-      {exact, nullptr},  // the whole title is more than the call returns
-      {exact.substr(0, 253), a.hwnd},
-      {"*XZ", nullptr},  // its last character was never read
-      {exact.substr(0, 200) + "*", a.hwnd},
-      {longer.substr(0, 253), b.hwnd},
-      {longer.substr(0, 254), nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pattern.size());
-    Long found = -1;
-    EXPECT_EQ(SucheWindow(module_, c.pattern, found), c.expected != nullptr);
-    EXPECT_EQ(found, FromHwnd(c.expected));
-  }
+  ExpectSearches(module_, {
+                              {exact, nullptr},  // the whole title is more than the call returns
+                              {exact.substr(0, 253), a.hwnd},
+                              {"*XZ", nullptr},  // its last character was never read
+                              {exact.substr(0, 200) + "*", a.hwnd},
+                              {longer.substr(0, 253), b.hwnd},
+                              {longer.substr(0, 254), nullptr},
+                          });
 }
 
 TEST_F(DesktopTest, ExecCmdStartsTheProgramAtThePlaceAndSizeGiven) {
@@ -294,7 +298,7 @@ TEST_F(DesktopTest, ExecCmdStartsTheProgramAtThePlaceAndSizeGiven) {
     RECT expected;
   } cases[] = {
       {"ovrelt-sized.exe", 2, {120, 90, 120 + 500, 90 + 300}},
-      {"ovrelt-placed.exe", 1, {210, 140, 210 + 640, 140 + 480}},  // the helper's own size
+      {"ovrelt-placed.exe", 1, {210, 140, 210 + 640, 140 + 480}},    // the helper's own size
       {"ovrelt-anywhere.exe", 0, {100, 100, 100 + 640, 100 + 480}},  // the helper's own place and size
   };
   for (const Case& c : cases) {
@@ -305,11 +309,7 @@ TEST_F(DesktopTest, ExecCmdStartsTheProgramAtThePlaceAndSizeGiven) {
             static_cast<Integer>(c.expected.top), 500, 300);
     HWND w = WaitFor(title);
     ASSERT_NE(w, nullptr);
-    const RECT r = RectOf(w);
-    EXPECT_EQ(r.left, c.expected.left);
-    EXPECT_EQ(r.top, c.expected.top);
-    EXPECT_EQ(r.right, c.expected.right);
-    EXPECT_EQ(r.bottom, c.expected.bottom);
+    ExpectRect(w, c.expected);
   }
 }
 
@@ -317,10 +317,14 @@ TEST_F(DesktopTest, OpeningPlacesTheWindowTopmostPerPosModeAndReportsOpened) {
   const std::string sized = Helper("ovrelt-open-2.exe", Plays("Ovrelt Open Sized", 200));
   const std::string placed = Helper("ovrelt-open-1.exe", Plays("Ovrelt Open Placed", 200));
   const std::string centred = Helper("ovrelt-open-0.exe", Plays("Ovrelt Open Centred", 200));
-  Definitions("[M1_Function_1]\nProgram=" + sized + "\nWindowName=*open sized\nPosMode=2\nPosLeft=150\nPosTop=60\n"
+  Definitions("[M1_Function_1]\nProgram=" + sized +
+              "\nWindowName=*open sized\nPosMode=2\nPosLeft=150\nPosTop=60\n"
               "PosWidth=700\nPosHeight=420\n"
-              "[M1_Function_2]\nProgram=" + placed + "\nWindowName=Ovrelt Open P*\nPosMode=1\nPosLeft=30\nPosTop=40\n"
-              "[M1_Function_3]\nProgram=" + centred + "\nWindowName=OVRELT OPEN CENTRED\nPosMode=0\n");
+              "[M1_Function_2]\nProgram=" +
+              placed +
+              "\nWindowName=Ovrelt Open P*\nPosMode=1\nPosLeft=30\nPosTop=40\n"
+              "[M1_Function_3]\nProgram=" +
+              centred + "\nWindowName=OVRELT OPEN CENTRED\nPosMode=0\n");
   const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
   struct Case {
     Integer function;
@@ -329,7 +333,8 @@ TEST_F(DesktopTest, OpeningPlacesTheWindowTopmostPerPosModeAndReportsOpened) {
   } cases[] = {
       {1, "Ovrelt Open Sized", {150, 60, 150 + 700, 60 + 420}},
       {2, "Ovrelt Open Placed", {30, 40, 30 + 640, 40 + 480}},
-      {3, "Ovrelt Open Centred",
+      {3,
+       "Ovrelt Open Centred",
        {(screenW - 640) / 2, (screenH - 480) / 2, (screenW - 640) / 2 + 640, (screenH - 480) / 2 + 480}},
   };
   for (const Case& c : cases) {
@@ -343,46 +348,64 @@ TEST_F(DesktopTest, OpeningPlacesTheWindowTopmostPerPosModeAndReportsOpened) {
     EXPECT_EQ(s.Extern.Fenster, FromHwnd(w));
     EXPECT_EQ(s.Extern.ExternOffen, True);
     EXPECT_TRUE(Topmost(w));
-    const RECT r = RectOf(w);
-    EXPECT_EQ(r.left, c.expected.left);
-    EXPECT_EQ(r.top, c.expected.top);
-    EXPECT_EQ(r.right, c.expected.right);
-    EXPECT_EQ(r.bottom, c.expected.bottom);
+    ExpectRect(w, c.expected);
   }
   EXPECT_TRUE(hosts_.reports.empty()) << hosts_.reports.front();
 }
 
-TEST_F(DesktopTest, ClosingPostsTheCloseMessageAndWaitsForTheWindowToGo) {
-  const std::string exe = Helper("ovrelt-closes.exe", Plays("Ovrelt Closes", 0, 300));
-  Definitions("[M1_Function_1]\nProgram=" + exe + "\nWindowName=Ovrelt Closes\nPosMode=1\nPosLeft=50\nPosTop=50\n"
-              "EndWindowName=*closes\nEndMode=16\nEndTime=5\nEndWhenExitWindow=TRUE\n");
-  Schrittleiste& s = Control(1);
-  s.ExternÖffnen();
-  HWND w = FindWindowW(nullptr, L"Ovrelt Closes");
-  ASSERT_NE(w, nullptr);
-  s.ExternSchliessen();
-  EXPECT_EQ(statuses_.codes, (std::vector<Integer>{1, 2}));
-  EXPECT_FALSE(IsWindow(w));
-  EXPECT_EQ(s.Extern.ExternOffen, False);
-  EXPECT_TRUE(hosts_.reports.empty()) << hosts_.reports.front();
-}
-
-TEST_F(DesktopTest, ClosingAProgramThatRefusesReportsNotClosedAfterTheEndTime) {
-  const std::string exe = Helper("ovrelt-refuses.exe", Plays("Ovrelt Refuses", 0, 0, true));
-  Definitions("[M1_Function_1]\nProgram=" + exe + "\nWindowName=Ovrelt Refuses\nPosMode=1\nPosLeft=50\nPosTop=50\n"
-              "EndWindowName=Ovrelt Refuses\nEndMode=16\nEndTime=1\nEndWhenExitWindow=TRUE\n");
-  Schrittleiste& s = Control(1);
-  s.ExternÖffnen();
-  HWND w = FindWindowW(nullptr, L"Ovrelt Refuses");
-  ASSERT_NE(w, nullptr);
-  const ULONGLONG start = GetTickCount64();
-  s.ExternSchliessen();
-  const ULONGLONG waited = GetTickCount64() - start;
-  EXPECT_EQ(statuses_.codes, (std::vector<Integer>{1, 12}));
-  EXPECT_TRUE(IsWindow(w));
-  // Ten poll steps of 100 ms: the end time of one second, not less.
-  EXPECT_GE(waited, 1000u);
-  EXPECT_EQ(s.Extern.ExternOffen, False);
+// Closing posts the close message and waits for the window to go; a program that refuses is reported not
+// closed after the end time, ten poll steps of 100 ms a second, not less.
+TEST_F(DesktopTest, ClosingPostsTheCloseMessageAndWaitsUpToTheEndTime) {
+  struct Case {
+    const char* exe;
+    const char* title;
+    Program plays;
+    const char* endWindowName;
+    int endTime;
+    std::vector<Integer> statuses;
+    bool windowStays;
+    ULONGLONG waitsAtLeastMs;
+    bool reportsNothing;
+  } cases[] = {
+      {"ovrelt-closes.exe", "Ovrelt Closes", Plays("Ovrelt Closes", 0, 300), "*closes", 5, {1, 2}, false, 0, true},
+      {"ovrelt-refuses.exe",
+       "Ovrelt Refuses",
+       Plays("Ovrelt Refuses", 0, 0, true),
+       "Ovrelt Refuses",
+       1,
+       {1, 12},
+       true,
+       1000,
+       false},
+  };
+  std::string definitions;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    definitions += "[M1_Function_" + std::to_string(i + 1) + "]\nProgram=" + Helper(c.exe, c.plays) +
+                   "\nWindowName=" + c.title + "\nPosMode=1\nPosLeft=50\nPosTop=50\nEndWindowName=" + c.endWindowName +
+                   "\nEndMode=16\nEndTime=" + std::to_string(c.endTime) + "\nEndWhenExitWindow=TRUE\n";
+  }
+  Definitions(definitions);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.title);
+    statuses_.codes.clear();
+    hosts_.reports.clear();
+    Schrittleiste& s = Control(static_cast<Integer>(i + 1));
+    s.ExternÖffnen();
+    HWND w = FindWindowW(nullptr, Widen(c.title).c_str());
+    ASSERT_NE(w, nullptr);
+    const ULONGLONG start = GetTickCount64();
+    s.ExternSchliessen();
+    const ULONGLONG waited = GetTickCount64() - start;
+    EXPECT_EQ(statuses_.codes, c.statuses);
+    EXPECT_EQ(IsWindow(w) != FALSE, c.windowStays);
+    EXPECT_GE(waited, c.waitsAtLeastMs);
+    EXPECT_EQ(s.Extern.ExternOffen, False);
+    if (c.reportsNothing) {
+      EXPECT_TRUE(hosts_.reports.empty()) << hosts_.reports.front();
+    }
+  }
 }
 
 TEST_F(DesktopTest, ARemoteDesktopDefinitionTypesItsLoginIntoTheConnectionsWindow) {
@@ -391,8 +414,10 @@ TEST_F(DesktopTest, ARemoteDesktopDefinitionTypesItsLoginIntoTheConnectionsWindo
   const std::string typed = "Op3rator-xK";
   const std::string exe =
       Helper("ovrelt-remote.exe", Plays("Ovrelt Remote Connection", 200, 0, false, "cell9 - Ovrelt Remote", 700));
-  Definitions("[M1_Function_1]\nProgram=" + exe + "\nRemoteDeskTop=TRUE\nWindowName=Ovrelt Remote Connection\n"
-              "WindowName2=*cell9 - \nPosMode=1\nPosLeft=60\nPosTop=70\nWaitBeforeLogin=100\nLoginKey=" + login + "\n");
+  Definitions("[M1_Function_1]\nProgram=" + exe +
+              "\nRemoteDeskTop=TRUE\nWindowName=Ovrelt Remote Connection\n"
+              "WindowName2=*cell9 - \nPosMode=1\nPosLeft=60\nPosTop=70\nWaitBeforeLogin=100\nLoginKey=" +
+              login + "\n");
   Schrittleiste& s = Control(1);
   s.ExternÖffnen();
   EXPECT_EQ(statuses_.codes, std::vector<Integer>{1});
@@ -403,12 +428,15 @@ TEST_F(DesktopTest, ARemoteDesktopDefinitionTypesItsLoginIntoTheConnectionsWindo
   HWND edit = GetDlgItem(connection, 100);
   ASSERT_NE(edit, nullptr);
   std::wstring text;
-  PumpUntil(module_.platform().pump, [&] {
-    wchar_t buffer[128] = {};
-    SendMessageW(edit, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(buffer));
-    text = buffer;
-    return text.size() >= typed.size();
-  }, 5000);
+  PumpUntil(
+      module_.platform().pump,
+      [&] {
+        wchar_t buffer[128] = {};
+        SendMessageW(edit, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(buffer));
+        text = buffer;
+        return text.size() >= typed.size();
+      },
+      5000);
   // Compared, never printed: a login is a secret wherever it appears.
   EXPECT_TRUE(text == Widen(typed)) << "the connection's edit box holds " << text.size()
                                     << " characters, not the login typed";

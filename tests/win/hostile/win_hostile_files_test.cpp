@@ -28,7 +28,7 @@
 #include "src/platform/module.h"
 #include "src/platform/picture_limits.h"
 #include "src/platform/runtime_error.h"
-#include "src/stepdisplay/lade_bild.h"
+#include "src/stepdisplay/picture_loader.h"
 
 namespace ovrelt::win::test {
 namespace {

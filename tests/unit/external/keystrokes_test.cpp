@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "backends/sim/sim_world.h"
-#include "src/external/keys.h"
+#include "src/external/keystrokes.h"
 
 namespace ovrelt {
 namespace {

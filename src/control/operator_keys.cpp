@@ -1,20 +1,19 @@
+// SchrittOkKey_MouseUp, SchrittFunkKey_MouseUp and FunktionAusgeführt: the operator's two keys and the
+// function key's answer to the external application's status.
 #include "src/control/line_variables.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
+#include "src/platform/step_code.h"
 
 namespace ovrelt {
-std::string QuittungsVariable(const std::string& designation) {
-  return "Ch1." + designation + "_T_zyk_allge<.m" + designation + "_mw_visubits>";
-}
 
 void Schrittleiste::SchrittOkKey_MouseUp() {
   ErrorScope on{module_, "SchrittOkKey_MouseUp"};
-  if (OkErlaubt != True || SchrittAm <= 999) return;
+  if (OkErlaubt != True || !StepActive(SchrittAm)) return;
   // Name, read and write are one statement: a failure in naming or reading leaves the word unwritten.
   on.step([&] {
-    const long M = static_cast<long>(Int(SchrittAm / 1000.0));
-    const std::string name = QuittungsVariable(MaschinenBez(M));
+    const std::string name = QuittungsVariable(MaschinenBez(StepMachine(SchrittAm)));
     Integer word = CInt(module_.Variables().ReadVariable(name));
     if ((word & kQuittungsBit) == 0) word = AddInteger(word, kQuittungsBit);
     Integer scratch = 0;
@@ -39,16 +38,6 @@ void Schrittleiste::SchrittFunkKey_MouseUp() {
     on.step([&] { ExternSchliessen(); });
   }
   on.finish();
-}
-
-void Schrittleiste::RunReportingBack(void (Schrittleiste::*body)(bool& reportedBack), Integer code) {
-  bool reportedBack = false;
-  try {
-    (this->*body)(reportedBack);
-  } catch (const ReportFailure&) {
-    if (!reportedBack && Beenden == False) FunktionAusgeführt(code);
-    throw;
-  }
 }
 
 void Schrittleiste::FunktionAusgeführt(const Integer& code) {

@@ -1,18 +1,17 @@
+// SchritteAnzeigen and TastenBilder: the active step shown, and the keys' faces.
 #include "src/control/line_variables.h"
 #include "src/control/schrittleiste.h"
 #include "src/external/profile_readers.h"
 #include "src/platform/conversions.h"
-#include "src/stepdisplay/lade_bild.h"
+#include "src/platform/step_code.h"
+#include "src/stepdisplay/picture_loader.h"
 #include "src/stepdisplay/picture_names.h"
 
 namespace ovrelt {
 namespace {
 
-constexpr Integer kKeinSchritt = 999;
 constexpr const char* kTextPrefix = "@MaterialChange.";
 constexpr const char* kSymbolEintrag = "SymbolName";
-
-long MaschineVon(Integer schrittAm) { return static_cast<long>(Int(schrittAm / 1000.0)); }
 
 }  // namespace
 
@@ -30,8 +29,8 @@ void Schrittleiste::SchritteAnzeigen() {
     on.step([&] { ExternSchliessen(); });
 
   // Key faces.
-  if (SchrittAm > kKeinSchritt) {
-    const long k = MaschineVon(SchrittAm);
+  if (StepActive(SchrittAm)) {
+    const long k = StepMachine(SchrittAm);
     // A word that cannot be named or read leaves the keys blank.
     if (on.test([&] {
           const std::string& name = quittungsName_.For(MaschinenBez(k), QuittungsVariable);
@@ -64,9 +63,9 @@ void Schrittleiste::SchritteAnzeigen() {
   }
 
   // Machine change and panel visibility.
-  if (SchrittAm != SchrittAmAlt && SchrittAm > kKeinSchritt) {
-    const long k = MaschineVon(SchrittAm);
-    const long schritt = SchrittAm - 1000 * k;
+  if (SchrittAm != SchrittAmAlt && StepActive(SchrittAm)) {
+    const long k = StepMachine(SchrittAm);
+    const long schritt = StepNumber(SchrittAm);
     ImageControl& sym = *p.MaschinenSym;
     PictureBox& box = *p.MaschinenPic;
     on.step([&] { sym.SetPicture(LadeBild(m, bilder::MaschinenSymbol(MaschinenBez(k), R))); });
@@ -85,7 +84,7 @@ void Schrittleiste::SchritteAnzeigen() {
       on.step([&] { p.Line2->SetVisible(True); });
     }
     SchrittAmAlt = SchrittAm;
-  } else if (SchrittAm <= kKeinSchritt) {
+  } else if (!StepActive(SchrittAm)) {
     on.step([&] { p.MaschinenPic->SetVisible(False); });
     on.step([&] { p.SchrittTextPic->SetVisible(False); });
     on.step([&] { p.SchrittOkKey->SetVisible(False); });

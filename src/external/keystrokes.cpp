@@ -1,11 +1,13 @@
-#include "src/external/keys.h"
+// KeysSenden and KeysResetten: a key string typed as keystrokes, and the held keys let go.
+#include "src/external/keystrokes.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
+#include "src/platform/utf8.h"
 
 namespace ovrelt {
 namespace {
@@ -36,9 +38,9 @@ constexpr const char* kOffeneGruppe = "Key group without closing brace";
 // Takes one UTF-8 character off the front of `text`; "" (and one byte dropped) where the bytes are not UTF-8.
 std::string NaechstesZeichen(std::string& text) {
   const auto b0 = static_cast<unsigned char>(text[0]);
-  const std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+  const std::size_t len = utf8::LeadLength(b0);
   std::size_t gueltig = len != 0 && len <= text.size() ? 1 : 0;
-  while (gueltig != 0 && gueltig < len && (static_cast<unsigned char>(text[gueltig]) & 0xC0) == 0x80) ++gueltig;
+  while (gueltig != 0 && gueltig < len && utf8::IsContinuation(static_cast<unsigned char>(text[gueltig]))) ++gueltig;
   if (gueltig == 0 || gueltig < len) {
     text.erase(0, std::max<std::size_t>(gueltig, 1));
     return {};

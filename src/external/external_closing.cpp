@@ -1,6 +1,7 @@
+// ExternSchliessen: closes the open external application and reports back.
 #include "src/control/schrittleiste.h"
 #include "src/external/window_list.h"
-#include "src/platform/err_message.h"
+#include "src/platform/error_scope.h"
 
 namespace ovrelt {
 namespace {
@@ -63,8 +64,7 @@ void Schrittleiste::RunClosing(bool& reportedBack) {
     // Without its rectangle the window would be squeezed to nothing at the screen's corner.
     if (hatRechteck)
       on.step([&] {
-        ws.SetWindowPos(Extern.Fenster, HostFenster, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                        SWP_NOACTIVATE);
+        ws.SetWindowPos(Extern.Fenster, HostFenster, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
       });
     melde(kGeschlossen);
   }
