@@ -197,14 +197,16 @@ void ServeGate::Read(Connection& c) {
   const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   if (n <= 0) return Close(c.id);
-  read_ += static_cast<std::uint64_t>(n);
   if (c.phase == Phase::kDraining) {
+    read_ += static_cast<std::uint64_t>(n);
     c.written += static_cast<std::size_t>(n);
     if (c.written > kMostDrained) Close(c.id);
     return;
   }
   c.pending.append(buffer, static_cast<std::size_t>(n));
   Advance(c);
+  // Counted once acted on, so that whoever sees the count also sees the deadlines the bytes set.
+  read_ += static_cast<std::uint64_t>(n);
 }
 
 // Feeds what has come to the reader and acts on where it got.
