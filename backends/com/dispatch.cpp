@@ -1,7 +1,7 @@
 // Implements _Schrittleiste, IDispatch (driven by the type library), ISupportErrorInfo and IProvideClassInfo2.
 #include <algorithm>
-#include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "backends/com/control_object.h"
@@ -11,47 +11,107 @@
 namespace ovrelt::com {
 namespace {
 
+// One member of the dual interface as its type library describes it.
 struct MemberShape {
   DISPID id;
-  UINT arguments;
-  bool propertyPut;
-  VARTYPE type;  // of the by-reference parameter
-  // A method without arguments: the type library would only find it and call it, so it is called here.
-  HRESULT (STDMETHODCALLTYPE DispatchPart::*direct)() = nullptr;
+  WORD kinds;                  // the DISPATCH_ flags that reach it
+  UINT fewest, most;           // arguments it takes
+  std::vector<VARTYPE> types;  // of each parameter, with VT_BYREF for one passed by reference
+  SHORT slot;                  // its offset in the interface's function table
 };
 
-// The interface's members with the number of arguments each takes.
-const std::array<MemberShape, 7> kMembers{{
-    {0x68030003, 1, true, VT_BOOL},                                // start
-    {0x68030002, 1, true, VT_I2},                                  // AktuelleMaschine
-    {0x68030001, 1, true, VT_I4},                                  // BackColor
-    {0x68030000, 1, true, VT_BOOL},                                // HandOkErlaubt
-    {0x60030007, 0, false, VT_EMPTY, &DispatchPart::WerteLesen},  // WerteLesen
-    {0x6003000B, 1, false, VT_BSTR},                               // SchrittTextAnzeigen
-    {0x6803000C, 1, true, VT_BOOL},                                // KopfzeileGedrueckt
-}};
+// The interface's type information and its members, read from the type library once: a late-bound call
+// asks for them every time, and the tick is one.
+struct Interface {
+  ITypeInfo* info;  // what the system's dispatcher is given
+  std::vector<MemberShape> members;
+};
 
-// The interface's type information, asked for on every late-bound call: looked up once and kept, as the
-// library itself is. With a reference for the caller; null when the library cannot be loaded.
-ITypeInfo* DispatchInfo() {
-  static std::atomic<ITypeInfo*> kept{nullptr};
-  ITypeInfo* info = kept.load();
-  if (!info) {
-    info = Server::TypeInfoOf(IID__Schrittleiste);
-    if (!info) return nullptr;
-    ITypeInfo* none = nullptr;
-    if (!kept.compare_exchange_strong(none, info)) {
-      info->Release();
-      info = none;
-    }
-  }
-  info->AddRef();
-  return info;
+WORD KindsOf(INVOKEKIND kind) {
+  if (kind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF)) return DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF;
+  return kind == INVOKE_PROPERTYGET ? DISPATCH_PROPERTYGET : DISPATCH_METHOD;
 }
 
-const MemberShape* ShapeOf(DISPID id) {
-  auto it = std::find_if(kMembers.begin(), kMembers.end(), [id](const MemberShape& m) { return m.id == id; });
-  return it == kMembers.end() ? nullptr : &*it;
+MemberShape ShapeOf(const FUNCDESC& f) {
+  MemberShape m{f.memid, KindsOf(f.invkind), 0, static_cast<UINT>(f.cParams), {}, f.oVft};
+  UINT optional = 0;
+  for (SHORT i = 0; i < f.cParams; ++i) {
+    const ELEMDESC& e = f.lprgelemdescParam[i];
+    const bool byReference = e.tdesc.vt == VT_PTR && e.tdesc.lptdesc;
+    m.types.push_back(byReference ? static_cast<VARTYPE>(e.tdesc.lptdesc->vt | VT_BYREF) : e.tdesc.vt);
+    optional += (e.paramdesc.wParamFlags & (PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT)) != 0;
+  }
+  optional = std::max(optional, static_cast<UINT>(std::max<SHORT>(f.cParamsOpt, 0)));
+  m.fewest = m.most - std::min(optional, m.most);
+  return m;
+}
+
+// The interface's own functions (not IDispatch's) are those of its vtable half; the library answers its
+// GUID with the dispatch half of a dual interface.
+ITypeInfo* VtableHalf(ITypeInfo* info) {
+  TYPEATTR* attr = nullptr;
+  if (FAILED(info->GetTypeAttr(&attr))) return nullptr;
+  const bool dispatchHalf = attr->typekind == TKIND_DISPATCH;
+  info->ReleaseTypeAttr(attr);
+  ITypeInfo* half = nullptr;
+  HREFTYPE ref = 0;
+  if (!dispatchHalf) {
+    info->AddRef();
+    half = info;
+  } else if (FAILED(info->GetRefTypeOfImplType(-1, &ref)) || FAILED(info->GetRefTypeInfo(ref, &half))) {
+    half = nullptr;
+  }
+  return half;
+}
+
+bool ReadMembers(ITypeInfo* info, std::vector<MemberShape>& members) {
+  ITypeInfo* half = VtableHalf(info);
+  if (!half) return false;
+  TYPEATTR* attr = nullptr;
+  bool ok = SUCCEEDED(half->GetTypeAttr(&attr));
+  for (WORD i = 0; ok && i < attr->cFuncs; ++i) {
+    FUNCDESC* f = nullptr;
+    ok = SUCCEEDED(half->GetFuncDesc(i, &f));
+    if (!ok) break;
+    members.push_back(ShapeOf(*f));
+    half->ReleaseFuncDesc(f);
+  }
+  if (attr) half->ReleaseTypeAttr(attr);
+  half->Release();
+  return ok;
+}
+
+// Kept for the life of the process, as the library itself is; null while the library cannot be loaded.
+const Interface* TheInterface() {
+  static std::atomic<const Interface*> kept{nullptr};
+  if (const Interface* known = kept.load()) return known;
+  ITypeInfo* info = Server::TypeInfoOf(IID__Schrittleiste);
+  if (!info) return nullptr;
+  auto read = std::make_unique<Interface>(Interface{info, {}});
+  if (!ReadMembers(info, read->members)) {
+    info->Release();
+    return nullptr;
+  }
+  const Interface* none = nullptr;
+  if (kept.compare_exchange_strong(none, read.get())) return read.release();
+  info->Release();
+  return none;
+}
+
+const MemberShape* Find(const Interface& in, DISPID id, WORD flags) {
+  auto it = std::find_if(in.members.begin(), in.members.end(),
+                         [id, flags](const MemberShape& m) { return m.id == id && (flags & m.kinds); });
+  return it == in.members.end() ? nullptr : &*it;
+}
+
+// The parameter an argument stands for: the named ones first, DISPID_PROPERTYPUT the last parameter,
+// then the positional ones in reverse.
+UINT ParameterOf(const DISPPARAMS& params, UINT arg, UINT parameters) {
+  if (arg < params.cNamedArgs) {
+    const DISPID named = params.rgdispidNamedArgs[arg];
+    return named == DISPID_PROPERTYPUT ? parameters - 1 : static_cast<UINT>(named);
+  }
+  return params.cArgs - 1 - arg;
 }
 
 // Script clients pass their variables as a reference to a VARIANT. The typed by-reference parameters want
@@ -59,11 +119,12 @@ const MemberShape* ShapeOf(DISPID id) {
 // that type, so the member sees it and the caller's variable sees a change; otherwise convert it into
 // `scratch`, as the dispatcher converts a value passed by value (the members only read their value, so
 // nothing is copied back). A value that does not convert fails as it would by value.
-HRESULT Unwrapped(const VARIANT& arg, VARTYPE type, VARIANT& out, VARIANT& scratch) {
+HRESULT Unwrapped(const VARIANT& arg, VARTYPE parameter, VARIANT& out, VARIANT& scratch) {
   out = arg;
   // A reference to nothing is refused here: the system's dispatcher would read through it to convert it.
   if ((V_VT(&arg) & VT_BYREF) && !V_BYREF(&arg)) return E_POINTER;
-  if (V_VT(&arg) != (VT_VARIANT | VT_BYREF)) return S_OK;
+  if (!(parameter & VT_BYREF) || V_VT(&arg) != (VT_VARIANT | VT_BYREF)) return S_OK;
+  const VARTYPE type = static_cast<VARTYPE>(parameter & ~VT_BYREF);
   VARIANT* inner = V_VARIANTREF(&arg);
   const VARTYPE vt = V_VT(inner);
   VariantInit(&out);
@@ -125,6 +186,44 @@ HRESULT Member(ControlObject& self, const char* name, F&& f) {
   });
 }
 
+// The call's shape against the member's: its kind, its count and its named arguments. A read of a
+// write-only property is no member at all, whatever it passes.
+HRESULT CheckShape(const Interface& in, DISPID id, WORD flags, const DISPPARAMS& params, const MemberShape*& shape) {
+  if (params.cArgs > 0 && !params.rgvarg) return E_INVALIDARG;
+  if (params.cNamedArgs > 0 && !params.rgdispidNamedArgs) return E_INVALIDARG;
+  shape = Find(in, id, flags);
+  if (!shape) return DISP_E_MEMBERNOTFOUND;
+  // Counted here: the system's dispatcher may accept surplus arguments silently.
+  if (params.cArgs < shape->fewest || params.cArgs > shape->most) return DISP_E_BADPARAMCOUNT;
+  if (shape->kinds & DISPATCH_PROPERTYPUT) {
+    if (params.cNamedArgs != 1 || params.rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTOPTIONAL;
+  } else if (params.cNamedArgs != 0) {
+    return DISP_E_NONAMEDARGS;
+  }
+  return S_OK;
+}
+
+// A member without parameters is called through its slot, without the system's dispatcher, and reports a
+// failure as the dispatcher would: an exception with its code and the error information the member left.
+HRESULT CallWithoutArguments(_Schrittleiste* object, const MemberShape& shape, VARIANT* result, EXCEPINFO* exception,
+                             const ControlObject& self) {
+  using Slot = HRESULT(STDMETHODCALLTYPE*)(_Schrittleiste*);
+  const Slot call = reinterpret_cast<Slot const*>(*reinterpret_cast<void* const*>(object))[shape.slot / sizeof(void*)];
+  if (result) VariantInit(result);
+  const HRESULT hr = call(object);
+  if (SUCCEEDED(hr) || self.pendingError) return hr;
+  if (exception) {
+    exception->scode = hr;
+    IErrorInfo* left = nullptr;
+    if (GetErrorInfo(0, &left) == S_OK && left) {
+      left->GetSource(&exception->bstrSource);
+      left->GetDescription(&exception->bstrDescription);
+      left->Release();
+    }
+  }
+  return DISP_E_EXCEPTION;
+}
+
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE DispatchPart::GetTypeInfoCount(UINT* count) {
@@ -141,16 +240,13 @@ HRESULT STDMETHODCALLTYPE DispatchPart::GetTypeInfo(UINT index, LCID, ITypeInfo*
   return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
 }
 
-HRESULT STDMETHODCALLTYPE DispatchPart::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
-                                                      DISPID* ids) {
+HRESULT STDMETHODCALLTYPE DispatchPart::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   return Guarded([&]() -> HRESULT {
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     if (!names || !ids || count == 0) return E_INVALIDARG;
-    ITypeInfo* info = DispatchInfo();
-    if (!info) return TYPE_E_CANTLOADLIBRARY;
-    HRESULT hr = DispGetIDsOfNames(info, names, count, ids);
-    info->Release();
-    return hr;
+    const Interface* in = TheInterface();
+    if (!in) return TYPE_E_CANTLOADLIBRARY;
+    return DispGetIDsOfNames(in->info, names, count, ids);
   });
 }
 
@@ -158,22 +254,14 @@ HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WOR
                                                VARIANT* result, EXCEPINFO* exception, UINT* argErr) {
   return Guarded([&]() -> HRESULT {
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    const MemberShape* shape = ShapeOf(id);
-    if (!shape) return DISP_E_MEMBERNOTFOUND;
+    const Interface* in = TheInterface();
+    if (!in) return TYPE_E_CANTLOADLIBRARY;
+    if (!Find(*in, id, static_cast<WORD>(~0))) return DISP_E_MEMBERNOTFOUND;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     if (!params) params = &none;
-    if (params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;
-    if (params->cNamedArgs > 0 && !params->rgdispidNamedArgs) return E_INVALIDARG;
-    // A read of a write-only property is no member at all, whatever it passes.
-    const WORD wanted = shape->propertyPut ? (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF) : DISPATCH_METHOD;
-    if (!(flags & wanted)) return DISP_E_MEMBERNOTFOUND;
-    // Counted here: the system's dispatcher may accept surplus arguments silently.
-    if (params->cArgs != shape->arguments) return DISP_E_BADPARAMCOUNT;
-    if (shape->propertyPut) {
-      if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTOPTIONAL;
-    } else {
-      if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
-    }
+    const MemberShape* shape = nullptr;
+    if (HRESULT hr = CheckShape(*in, id, flags, *params, shape); FAILED(hr)) return hr;
+
     std::vector<VARIANT> args(params->cArgs);
     std::vector<VARIANT> scratch(params->cArgs);
     for (VARIANT& v : scratch) VariantInit(&v);
@@ -184,7 +272,9 @@ HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WOR
       }
     } clear{scratch};
     for (UINT i = 0; i < params->cArgs; ++i) {
-      HRESULT hr = Unwrapped(params->rgvarg[i], shape->type, args[i], scratch[i]);
+      const UINT p = ParameterOf(*params, i, shape->most);
+      HRESULT hr =
+          p < shape->most ? Unwrapped(params->rgvarg[i], shape->types[p], args[i], scratch[i]) : DISP_E_PARAMNOTFOUND;
       if (FAILED(hr)) {
         if (argErr) *argErr = i;
         return hr;
@@ -195,30 +285,9 @@ HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WOR
 
     self.pendingError.reset();
     if (exception) *exception = EXCEPINFO{};
-    HRESULT hr;
-    if (shape->direct) {
-      if (result) VariantInit(result);
-      hr = (this->*shape->direct)();
-      // As the dispatcher reports a failed member: an exception with its code and the error information
-      // the member left.
-      if (FAILED(hr) && !self.pendingError) {
-        if (exception) {
-          exception->scode = hr;
-          IErrorInfo* left = nullptr;
-          if (GetErrorInfo(0, &left) == S_OK && left) {
-            left->GetSource(&exception->bstrSource);
-            left->GetDescription(&exception->bstrDescription);
-            left->Release();
-          }
-        }
-        hr = DISP_E_EXCEPTION;
-      }
-    } else {
-      ITypeInfo* info = DispatchInfo();
-      if (!info) return TYPE_E_CANTLOADLIBRARY;
-      hr = DispInvoke(static_cast<_Schrittleiste*>(this), info, id, flags, &call, result, exception, argErr);
-      info->Release();
-    }
+    _Schrittleiste* object = this;
+    const HRESULT hr = shape->most == 0 ? CallWithoutArguments(object, *shape, result, exception, self)
+                                        : DispInvoke(object, in->info, id, flags, &call, result, exception, argErr);
     if (self.pendingError) {
       if (exception) {
         SysFreeString(exception->bstrSource);
