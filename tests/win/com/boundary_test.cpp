@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -17,6 +16,7 @@
 #include "backends/com/class_factory.h"
 #include "backends/com/server.h"
 #include "tests/win/com/dispatch_call.h"
+#include "tests/win/com/dual_members.h"
 #include "tests/win/com/host_world.h"
 
 namespace {
@@ -116,28 +116,14 @@ class Boundary : public ::testing::Test {
 HostWorld* Boundary::world_ = nullptr;
 
 TEST_F(Boundary, EachKindOfEscapeThroughEachMemberOfTheDualInterface) {
-  VARIANT_BOOL on = VARIANT_TRUE, off = VARIANT_FALSE;
-  short machine = 2;
-  LONG colour = 0xC0C0C0;
-  BSTR text = SysAllocString(L"1:Grenze");
+  // start stays off: switched on, the first tick would run in the setter and the control would run on.
+  DualArguments args;
+  args.text = SysAllocString(L"1:Grenze");
   _Schrittleiste* d = dual_;
-  struct Member {
-    const char* name;
-    std::function<HRESULT()> call;
-  } members[] = {
-      // start stays off: switched on, the first tick would run in the setter and the control would run on.
-      {"start", [&] { return d->put_start(&off); }},
-      {"AktuelleMaschine", [&] { return d->put_AktuelleMaschine(&machine); }},
-      {"BackColor", [&] { return d->put_BackColor(&colour); }},
-      {"HandOkErlaubt", [&] { return d->put_HandOkErlaubt(&on); }},
-      {"WerteLesen", [&] { return d->WerteLesen(); }},
-      {"SchrittTextAnzeigen", [&] { return d->SchrittTextAnzeigen(&text); }},
-      {"KopfzeileGedrueckt", [&] { return d->put_KopfzeileGedrueckt(&on); }},
-  };
   for (const KindCase& k : kKinds) {
     SCOPED_TRACE(k.name);
     g_kind = k.kind;
-    for (const Member& m : members) {
+    for (const DualMember& m : DualMembers(d, args)) {
       SCOPED_TRACE(m.name);
       HRESULT hr = S_OK;
       {
@@ -150,9 +136,10 @@ TEST_F(Boundary, EachKindOfEscapeThroughEachMemberOfTheDualInterface) {
       EXPECT_EQ(seen.source, k.source);
     }
   }
-  SysFreeString(text);
+  SysFreeString(args.text);
   // Nothing escaped into the control's state: it still works.
   EXPECT_EQ(d->WerteLesen(), S_OK);
+  VARIANT_BOOL off = VARIANT_FALSE;
   EXPECT_EQ(d->put_HandOkErlaubt(&off), S_OK);
 }
 

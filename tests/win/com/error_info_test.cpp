@@ -5,11 +5,11 @@
 #include <ocidl.h>
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 #include "schrittleiste.h"
 #include "tests/win/com/dispatch_call.h"
+#include "tests/win/com/dual_members.h"
 #include "tests/win/com/host_world.h"
 
 namespace {
@@ -123,31 +123,18 @@ TEST_F(ErrorInfo, EveryMemberOfAClosedControlSaysSo) {
   ASSERT_HRESULT_SUCCEEDED(dual_->QueryInterface(IID_IOleObject, reinterpret_cast<void **>(&ole)));
   ASSERT_HRESULT_SUCCEEDED(ole->Close(OLECLOSE_NOSAVE));
   ole->Release();
-  VARIANT_BOOL yes = VARIANT_TRUE;
-  short machine = 2;
-  LONG colour = 0xC0C0C0;
-  BSTR text = SysAllocString(L"1:closed");
+  DualArguments args;
+  args.start = VARIANT_TRUE;
+  args.text = SysAllocString(L"1:closed");
   _Schrittleiste *d = dual_;
-  struct Case {
-    const char *member;
-    std::function<HRESULT()> call;
-  } cases[] = {
-      {"start", [&] { return d->put_start(&yes); }},
-      {"AktuelleMaschine", [&] { return d->put_AktuelleMaschine(&machine); }},
-      {"BackColor", [&] { return d->put_BackColor(&colour); }},
-      {"HandOkErlaubt", [&] { return d->put_HandOkErlaubt(&yes); }},
-      {"WerteLesen", [&] { return d->WerteLesen(); }},
-      {"SchrittTextAnzeigen", [&] { return d->SchrittTextAnzeigen(&text); }},
-      {"KopfzeileGedrueckt", [&] { return d->put_KopfzeileGedrueckt(&yes); }},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.member);
-    EXPECT_EQ(c.call(), E_UNEXPECTED);
+  for (const DualMember &m : DualMembers(d, args)) {
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(m.call(), E_UNEXPECTED);
     const SeenError seen = ReadError(d);
     EXPECT_EQ(seen.description, L"The control is closed");
     EXPECT_EQ(seen.source, L"OvreltSchrittleiste");
   }
-  SysFreeString(text);
+  SysFreeString(args.text);
 }
 
 }  // namespace

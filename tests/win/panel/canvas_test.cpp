@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
 #include "backends/panel/panel_painter.h"
 #include "backends/win32/win_parts.h"
+#include "tests/win/panel/dib_canvas.h"
 
 namespace ovrelt::win {
 namespace {
@@ -16,42 +15,12 @@ constexpr int kW = 40, kH = 30;
 constexpr POINT kAt{7, 4};  // where the panel's top left corner lies in the bitmap
 constexpr Long kRed = 0x000000FF, kBlue = 0x00FF0000, kGreen = 0x0000FF00, kWhite = 0x00FFFFFF;
 
-class Bitmap {
+// The panel drawn at kAt into a bitmap with room around it; its colours as the properties hold them.
+class Bitmap : public Canvas {
  public:
-  Bitmap() {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = kW + kAt.x;
-    bi.bmiHeader.biHeight = -(kH + kAt.y);
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
-  }
-  ~Bitmap() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
-  // At a panel pixel, as a colour of the properties: red in the low byte.
-  Long At(int x, int y) const {
-    GdiFlush();
-    std::uint32_t p = bits_[(y + kAt.y) * (kW + kAt.x) + x + kAt.x];
-    return static_cast<Long>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
-  }
-  Long Outside() const {
-    GdiFlush();
-    return static_cast<Long>(bits_[0] & 0xFFFFFF);
-  }
-
- private:
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-  std::uint32_t* bits_ = nullptr;
+  Bitmap() : Canvas(kW + kAt.x, kH + kAt.y) {}
+  Long At(int x, int y) const { return static_cast<Long>(Canvas::At(x + kAt.x, y + kAt.y)); }
+  Long Outside() const { return static_cast<Long>(Canvas::At(0, 0)); }
 };
 
 panel::DisplayList ListOf(std::vector<panel::Item> items) {

@@ -12,6 +12,7 @@
 #include "backends/win32/win_picture.h"
 #include "src/platform/picture_limits.h"
 #include "src/platform/runtime_error.h"
+#include "tests/win/panel/dib_canvas.h"
 
 namespace ovrelt::win {
 namespace {
@@ -81,13 +82,13 @@ class BadPictureFiles {
 // A GIF of one 1 x 1 frame whose image data begins with `codeSize` as its LZW minimum code size.
 std::string OnePixelGif(char codeSize) {
   return std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19) +
-         std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10) + codeSize +
-         std::string("\x02\x44\x01\x00;", 5);
+         std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10) + codeSize + std::string("\x02\x44\x01\x00;", 5);
 }
 
 TEST_F(PictureTest, MissingFileAndNonPictureFailLikeTheSimulatedLoader) {
   BadPictureFiles files;
-  const std::string tooLarge = files.Write(L"Large.gif", OnePixelGif(2), static_cast<long long>(kMaxPictureFileBytes) + 1);
+  const std::string tooLarge =
+      files.Write(L"Large.gif", OnePixelGif(2), static_cast<long long>(kMaxPictureFileBytes) + 1);
   ASSERT_NE(loader.LoadPicture(files.Write(L"Good.gif", OnePixelGif(2))), nullptr) << "the small GIF is good";
   const std::string paths[] = {"examples/line/Standard/NoSuchPicture_1280.gif",
                                "examples/line/MaterialChange/MaterialChange.dat",
@@ -113,27 +114,19 @@ TEST_F(PictureTest, RenderKeepsTransparency) {
   auto picture = std::dynamic_pointer_cast<const WinPicture>(loader.LoadPicture("examples/line/Standard/OK_1280.gif"));
   ASSERT_NE(picture, nullptr);
   int w = picture->WidthPixels(), h = picture->HeightPixels();
-  HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  std::uint32_t* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  auto countOf = [&](std::uint32_t background) {
-    HBRUSH brush = CreateSolidBrush(RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF));
+  Canvas canvas(w, h);
+  auto countOf = [&](COLORREF background) {
+    HBRUSH brush = CreateSolidBrush(background);
     RECT all{0, 0, w, h};
-    FillRect(dc, &all, brush);
+    FillRect(canvas.dc(), &all, brush);
     DeleteObject(brush);
-    picture->Render(dc, 0, 0);
-    GdiFlush();
+    picture->Render(canvas.dc(), 0, 0);
     int n = 0;
-    for (int i = 0; i < w * h; ++i) n += (bits[i] & 0xFFFFFF) == background;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) n += canvas.At(x, y) == background;
     return n;
   };
-  int onMagenta = countOf(0xFF00FF), onCyan = countOf(0x00FFFF);
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
+  int onMagenta = countOf(RGB(0xFF, 0, 0xFF)), onCyan = countOf(RGB(0, 0xFF, 0xFF));
   // Some pixels show the background whatever it is, and some are the picture's own.
   EXPECT_GT(onMagenta, 0);
   EXPECT_EQ(onMagenta, onCyan);
