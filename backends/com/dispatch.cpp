@@ -186,6 +186,14 @@ HRESULT Member(ControlObject& self, const char* name, F&& f) {
   });
 }
 
+// A property put: the caller's value as the core's type, handed to the core's setter.
+template <class Value, class Caller>
+HRESULT Put(ControlObject& self, const char* name, const Caller* rhs, void (Schrittleiste::*setter)(const Value&)) {
+  if (!rhs) return E_POINTER;
+  const Value v = *rhs;
+  return Member(self, name, [v, setter](Schrittleiste& s) { (s.*setter)(v); });
+}
+
 // The call's shape against the member's: its kind, its count and its named arguments. A read of a
 // write-only property is no member at all, whatever it passes.
 HRESULT CheckShape(const Interface& in, DISPID id, WORD flags, const DISPPARAMS& params, const MemberShape*& shape) {
@@ -303,27 +311,19 @@ HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WOR
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::put_start(VARIANT_BOOL* rhs) {
-  if (!rhs) return E_POINTER;
-  const Boolean v = *rhs;
-  return Member(self, "start", [v](Schrittleiste& s) { s.start(v); });
+  return Put(self, "start", rhs, &Schrittleiste::start);
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::put_AktuelleMaschine(short* rhs) {
-  if (!rhs) return E_POINTER;
-  const Integer v = *rhs;
-  return Member(self, "AktuelleMaschine", [v](Schrittleiste& s) { s.AktuelleMaschine(v); });
+  return Put(self, "AktuelleMaschine", rhs, &Schrittleiste::AktuelleMaschine);
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::put_BackColor(LONG* rhs) {
-  if (!rhs) return E_POINTER;
-  const Long v = *rhs;
-  return Member(self, "BackColor", [v](Schrittleiste& s) { s.BackColor(v); });
+  return Put(self, "BackColor", rhs, &Schrittleiste::BackColor);
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::put_HandOkErlaubt(VARIANT_BOOL* rhs) {
-  if (!rhs) return E_POINTER;
-  const Boolean v = *rhs;
-  return Member(self, "HandOkErlaubt", [v](Schrittleiste& s) { s.HandOkErlaubt(v); });
+  return Put(self, "HandOkErlaubt", rhs, &Schrittleiste::HandOkErlaubt);
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::WerteLesen() {
@@ -339,9 +339,7 @@ HRESULT STDMETHODCALLTYPE DispatchPart::SchrittTextAnzeigen(BSTR* TextStr) {
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::put_KopfzeileGedrueckt(VARIANT_BOOL* rhs) {
-  if (!rhs) return E_POINTER;
-  const Boolean v = *rhs;
-  return Member(self, "KopfzeileGedrueckt", [v](Schrittleiste& s) { s.KopfzeileGedrueckt(v); });
+  return Put(self, "KopfzeileGedrueckt", rhs, &Schrittleiste::KopfzeileGedrueckt);
 }
 
 HRESULT STDMETHODCALLTYPE ErrorInfoPart::InterfaceSupportsErrorInfo(REFIID riid) {

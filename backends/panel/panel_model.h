@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "src/platform/panel_design.h"
@@ -77,22 +79,27 @@ class PartState : public Hooked {
   }
 };
 
+// What a setter of a port takes for a value of type T: texts by reference, the rest by value.
+template <class T>
+using SetterArg = std::conditional_t<std::is_same_v<T, std::string>, const std::string&, T>;
+
+// A read-and-write port member `Name` (with `SetName`) kept in `field`, every access through OnAccess and
+// every write through OnWrite under the member's own name. A template cannot declare overrides by name.
+#define OVRELT_HOOKED_MEMBER(Type, Name, field)      \
+  Type Name() override { return Get(#Name, field); } \
+  void Set##Name(SetterArg<Type> v) override { Set(#Name, field, Type(std::move(v))); }
+
 template <class Base>
 class Placed : public Base, public PartState {
  public:
   Placed(std::string name, std::string className, Control* container)
       : PartState(std::move(name), std::move(className), container) {}
   std::string ClassName() override { return className; }
-  Single Left() override { return Get("Left", left); }
-  void SetLeft(Single v) override { Set("Left", left, v); }
-  Single Top() override { return Get("Top", top); }
-  void SetTop(Single v) override { Set("Top", top, v); }
-  Single Width() override { return Get("Width", width); }
-  void SetWidth(Single v) override { Set("Width", width, v); }
-  Single Height() override { return Get("Height", height); }
-  void SetHeight(Single v) override { Set("Height", height, v); }
-  Boolean Visible() override { return Get("Visible", visible); }
-  void SetVisible(Boolean v) override { Set("Visible", visible, v); }
+  OVRELT_HOOKED_MEMBER(Single, Left, left)
+  OVRELT_HOOKED_MEMBER(Single, Top, top)
+  OVRELT_HOOKED_MEMBER(Single, Width, width)
+  OVRELT_HOOKED_MEMBER(Single, Height, height)
+  OVRELT_HOOKED_MEMBER(Boolean, Visible, visible)
 };
 
 // An empty picture box shows its design colour.
@@ -100,8 +107,7 @@ class PictureBoxModel : public Placed<PictureBox> {
  public:
   PictureBoxModel(std::string name, Control* container, std::string className = "VWSPicBox")
       : Placed(std::move(name), std::move(className), container) {}
-  Long BackColor() override { return Get("BackColor", backColor); }
-  void SetBackColor(Long v) override { Set("BackColor", backColor, v); }
+  OVRELT_HOOKED_MEMBER(Long, BackColor, backColor)
   Long backColor = design::kPanelGrey;
 };
 
@@ -113,12 +119,9 @@ class TextLineModel : public Placed<TextLine> {
   std::string FontClass() override { return Get("FontClass", fontClass); }
   // The kit's text control takes its font from its font class, so the font it reports is the one it shows.
   void SetFontClass(const std::string& v) override;
-  Integer Alignment() override { return Get("Alignment", alignment); }
-  void SetAlignment(Integer v) override { Set("Alignment", alignment, v); }
-  std::string Text() override { return Get("Text", text); }
-  void SetText(const std::string& v) override { Set("Text", text, v); }
-  Long BackColor() override { return Get("BackColor", backColor); }
-  void SetBackColor(Long v) override { Set("BackColor", backColor, v); }
+  OVRELT_HOOKED_MEMBER(Integer, Alignment, alignment)
+  OVRELT_HOOKED_MEMBER(std::string, Text, text)
+  OVRELT_HOOKED_MEMBER(Long, BackColor, backColor)
 
   FontModel font;
   std::string fontClass;
@@ -143,16 +146,11 @@ class ImageModel : public Placed<ImageControl> {
 class LineModel : public Placed<LineControl> {
  public:
   explicit LineModel(std::string name) : Placed(std::move(name), "Line", nullptr) {}
-  Single X1() override { return Get("X1", x1); }
-  void SetX1(Single v) override { Set("X1", x1, v); }
-  Single X2() override { return Get("X2", x2); }
-  void SetX2(Single v) override { Set("X2", x2, v); }
-  Single Y1() override { return Get("Y1", y1); }
-  void SetY1(Single v) override { Set("Y1", y1, v); }
-  Single Y2() override { return Get("Y2", y2); }
-  void SetY2(Single v) override { Set("Y2", y2, v); }
-  Long BorderColor() override { return Get("BorderColor", borderColor); }
-  void SetBorderColor(Long v) override { Set("BorderColor", borderColor, v); }
+  OVRELT_HOOKED_MEMBER(Single, X1, x1)
+  OVRELT_HOOKED_MEMBER(Single, X2, x2)
+  OVRELT_HOOKED_MEMBER(Single, Y1, y1)
+  OVRELT_HOOKED_MEMBER(Single, Y2, y2)
+  OVRELT_HOOKED_MEMBER(Long, BorderColor, borderColor)
   Single x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   Long borderColor = 0;
 };
@@ -170,20 +168,14 @@ struct KeyFace {
 class KeyButtonModel : public Placed<KeyButton> {
  public:
   KeyButtonModel(std::string name, const KeyPersisted& persisted);
-  Boolean TasteUnten() override { return Get("TasteUnten", state.unten); }
-  void SetTasteUnten(Boolean v) override { Set("TasteUnten", state.unten, v); }
+  OVRELT_HOOKED_MEMBER(Boolean, TasteUnten, state.unten)
   Boolean Neuzeichnen() override { return OnAccess("Neuzeichnen"), False; }
   void SetNeuzeichnen(Boolean v) override;
-  PicturePtr TastenBild() override { return Get("TastenBild", state.bild); }
-  void SetTastenBild(PicturePtr p) override { Set("TastenBild", state.bild, std::move(p)); }
-  Boolean TasteBereit() override { return Get("TasteBereit", state.bereit); }
-  void SetTasteBereit(Boolean v) override { Set("TasteBereit", state.bereit, v); }
-  Long TastenFarbe2() override { return Get("TastenFarbe2", state.farbe2); }
-  void SetTastenFarbe2(Long v) override { Set("TastenFarbe2", state.farbe2, v); }
-  Long TastenFarbe() override { return Get("TastenFarbe", state.farbe); }
-  void SetTastenFarbe(Long v) override { Set("TastenFarbe", state.farbe, v); }
-  Boolean TasteFreigabe() override { return Get("TasteFreigabe", state.freigabe); }
-  void SetTasteFreigabe(Boolean v) override { Set("TasteFreigabe", state.freigabe, v); }
+  OVRELT_HOOKED_MEMBER(PicturePtr, TastenBild, state.bild)
+  OVRELT_HOOKED_MEMBER(Boolean, TasteBereit, state.bereit)
+  OVRELT_HOOKED_MEMBER(Long, TastenFarbe2, state.farbe2)
+  OVRELT_HOOKED_MEMBER(Long, TastenFarbe, state.farbe)
+  OVRELT_HOOKED_MEMBER(Boolean, TasteFreigabe, state.freigabe)
 
   KeyPersisted persisted;
   KeyFace state;  // as last written
@@ -223,6 +215,16 @@ class SurfaceModel : public UserControlSurface, public Hooked {
   FontModel font;
 };
 
+// The panel's kinds of parts as a world dresses each in its hook, `Part<Model>`.
+template <template <class> class Part>
+struct PartKinds {
+  using PictureBox = Part<PictureBoxModel>;
+  using TextLine = Part<TextLineModel>;
+  using Image = Part<ImageModel>;
+  using Line = Part<LineModel>;
+  using KeyButton = Part<KeyButtonModel>;
+};
+
 // The parts of one panel in creation order (later ones lie on top), by name ("SchrittText(2)").
 class PanelParts {
  public:
@@ -252,3 +254,5 @@ class PanelParts {
 std::string IndexedName(const std::string& name, Integer index);
 
 }  // namespace ovrelt::panel
+
+#undef OVRELT_HOOKED_MEMBER

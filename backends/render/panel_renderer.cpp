@@ -250,7 +250,7 @@ bool RenderPanelPngData(sim::SimPanelFactory& panel, float tpp, std::string* png
   return true;
 }
 
-LineCut TextLineCut(const sim::SimTextLine& line, float tpp) {
+LineCut TextLineCut(const sim::SimParts::TextLine& line, float tpp) {
   LineCut cut;
   cut.shownBytes = line.text.size();
   if (line.text.empty() || tpp <= 0) return cut;

@@ -25,7 +25,7 @@ struct LineCut {
   bool cut = false;
   std::size_t shownBytes = 0;  // the whole text when it is not cut
 };
-LineCut TextLineCut(const sim::SimTextLine& line, float twipsPerPixel);
+LineCut TextLineCut(const sim::SimParts::TextLine& line, float twipsPerPixel);
 
 // Pixel size of the drawn panel: the parts' extent, as the container sizes the control.
 struct PanelSize {

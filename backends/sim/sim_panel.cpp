@@ -76,24 +76,24 @@ T& SimPanelFactory::Keep(const std::string& key, std::unique_ptr<T> part) {
 using panel::IndexedName;
 
 PictureBox& SimPanelFactory::CreatePictureBox(const std::string& name, Control* container) {
-  return Keep(name, std::make_unique<SimPictureBox>(name, container));
+  return Keep(name, std::make_unique<SimParts::PictureBox>(name, container));
 }
 
 TextLine& SimPanelFactory::CreateTextLine(const std::string& name, Integer index, Control* container) {
-  return Keep(IndexedName(name, index), std::make_unique<SimTextLine>(IndexedName(name, index), container));
+  return Keep(IndexedName(name, index), std::make_unique<SimParts::TextLine>(IndexedName(name, index), container));
 }
 
 ImageControl& SimPanelFactory::CreateImage(const std::string& name, Integer index, Control* container) {
   return Keep(IndexedName(name, index),
-              std::make_unique<SimImage>(IndexedName(name, index), container, context_.twipsPerPixel));
+              std::make_unique<SimParts::Image>(IndexedName(name, index), container, context_.twipsPerPixel));
 }
 
 KeyButton& SimPanelFactory::CreateKeyButton(const std::string& name, const KeyPersisted& persisted) {
-  return Keep(name, std::make_unique<SimKeyButton>(name, persisted));
+  return Keep(name, std::make_unique<SimParts::KeyButton>(name, persisted));
 }
 
 LineControl& SimPanelFactory::CreateLine(const std::string& name) {
-  return Keep(name, std::make_unique<SimLine>(name));
+  return Keep(name, std::make_unique<SimParts::Line>(name));
 }
 
 TimerControl& SimPanelFactory::CreateTimer(const std::string& name) {
@@ -124,13 +124,15 @@ T& Find(const panel::PanelParts& parts, const std::string& key) {
 }
 }  // namespace
 
-SimPictureBox& SimPanelFactory::pictureBox(const std::string& name) { return Find<SimPictureBox>(parts_, name); }
-SimTextLine& SimPanelFactory::textLine(int index) {
-  return Find<SimTextLine>(parts_, IndexedName("SchrittText", index));
+SimParts::PictureBox& SimPanelFactory::pictureBox(const std::string& name) {
+  return Find<SimParts::PictureBox>(parts_, name);
 }
-SimImage& SimPanelFactory::image(const std::string& name) { return Find<SimImage>(parts_, name); }
-SimKeyButton& SimPanelFactory::key(const std::string& name) { return Find<SimKeyButton>(parts_, name); }
-SimLine& SimPanelFactory::line(const std::string& name) { return Find<SimLine>(parts_, name); }
+SimParts::TextLine& SimPanelFactory::textLine(int index) {
+  return Find<SimParts::TextLine>(parts_, IndexedName("SchrittText", index));
+}
+SimParts::Image& SimPanelFactory::image(const std::string& name) { return Find<SimParts::Image>(parts_, name); }
+SimParts::KeyButton& SimPanelFactory::key(const std::string& name) { return Find<SimParts::KeyButton>(parts_, name); }
+SimParts::Line& SimPanelFactory::line(const std::string& name) { return Find<SimParts::Line>(parts_, name); }
 SimTimer& SimPanelFactory::timer() { return Find<SimTimer>(parts_, "Timer"); }
 
 }  // namespace ovrelt::sim

@@ -60,11 +60,7 @@ void SimPart<Model>::OnWrite(const char* member) {
   if (writes) ++*writes;
 }
 
-using SimPictureBox = SimPart<panel::PictureBoxModel>;
-using SimTextLine = SimPart<panel::TextLineModel>;
-using SimImage = SimPart<panel::ImageModel>;
-using SimLine = SimPart<panel::LineModel>;
-using SimKeyButton = SimPart<panel::KeyButtonModel>;
+using SimParts = panel::PartKinds<SimPart>;
 
 // Ticks on the virtual clock, traced.
 class SimTimer : public panel::TimerModel {
@@ -153,11 +149,11 @@ class SimPanelFactory : public PanelFactory {
 
   // Parts by name ("SchrittText(2)" for array elements), in creation order.
   SimSurface& surface() { return surface_; }
-  SimPictureBox& pictureBox(const std::string& name);
-  SimTextLine& textLine(int index);
-  SimImage& image(const std::string& name);  // "MaschinenSym" or "SchrittHandSym(3)"
-  SimKeyButton& key(const std::string& name);
-  SimLine& line(const std::string& name);
+  SimParts::PictureBox& pictureBox(const std::string& name);
+  SimParts::TextLine& textLine(int index);
+  SimParts::Image& image(const std::string& name);  // "MaschinenSym" or "SchrittHandSym(3)"
+  SimParts::KeyButton& key(const std::string& name);
+  SimParts::Line& line(const std::string& name);
   SimTimer& timer();
   const std::vector<std::string>& creationOrder() const { return parts_.keys(); }
   const panel::PanelParts& parts() const { return parts_; }

@@ -129,6 +129,22 @@ std::string TextResult(const VARIANT& v) {
   return FromBstr(V_BSTR(text.get()));
 }
 
+// A member that takes a text and gives one back: through the interface when offered, by name otherwise.
+template <class Typed>
+std::string TextFor(HostObject<Typed>& object, HRESULT (STDMETHODCALLTYPE Typed::*member)(BSTR, BSTR*),
+                    const wchar_t* name, const std::string& argument) {
+  Bstr b(argument);
+  if (auto* typed = object.typed()) {
+    Bstr text;
+    object.Prepare();
+    object.Check((typed->*member)(b.get(), text.out()));
+    return FromBstr(text.get());
+  }
+  VariantValue text;
+  object.Invoke(name, {BstrArg(b)}, text.get());
+  return TextResult(*text.get());
+}
+
 class ComVariableServer : public VariableServer {
  public:
   ComVariableServer() : object_(kVariableServerProgId, IID_IOvreltVariableServer, false) {}
@@ -185,16 +201,7 @@ class ComPathResolver : public PathResolver {
   ComPathResolver() : object_(kPathResolverProgId, IID_IOvreltPathResolver, false) {}
 
   std::string ResolvePath(const std::string& relativeName) override {
-    Bstr b(relativeName);
-    if (auto* typed = object_.typed()) {
-      Bstr full;
-      object_.Prepare();
-      object_.Check(typed->ResolvePath(b.get(), full.out()));
-      return FromBstr(full.get());
-    }
-    VariantValue full;
-    object_.Invoke(L"ResolvePath", {BstrArg(b)}, full.get());
-    return TextResult(*full.get());
+    return TextFor(object_, &IOvreltPathResolver::ResolvePath, L"ResolvePath", relativeName);
   }
 
   void ChangePicture(const std::string& pictureName) override {
@@ -285,19 +292,9 @@ ComLanguageTexts::~ComLanguageTexts() = default;
 std::string ComLanguageTexts::LookupText(const std::string& key) {
   // A failed creation is tried again at the next look-up.
   if (!impl_->object)
-    impl_->object = std::make_unique<HostObject<IOvreltLanguageTexts>>(kLanguageTextsProgId, IID_IOvreltLanguageTexts,
-                                                                        false);
-  auto& object = *impl_->object;
-  Bstr b(key);
-  if (auto* typed = object.typed()) {
-    Bstr text;
-    object.Prepare();
-    object.Check(typed->LookupText(b.get(), text.out()));
-    return FromBstr(text.get());
-  }
-  VariantValue text;
-  object.Invoke(L"LookupText", {BstrArg(b)}, text.get());
-  return TextResult(*text.get());
+    impl_->object =
+        std::make_unique<HostObject<IOvreltLanguageTexts>>(kLanguageTextsProgId, IID_IOvreltLanguageTexts, false);
+  return TextFor(*impl_->object, &IOvreltLanguageTexts::LookupText, L"LookupText", key);
 }
 
 }  // namespace ovrelt::win

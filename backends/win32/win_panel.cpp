@@ -59,11 +59,11 @@ struct WinPanel::Impl : PanelSite {
     return parts.Add(name, std::move(part));
   }
 
-  WinKeyButton* KeyAt(int x, int y) const {
+  WinParts::KeyButton* KeyAt(int x, int y) const {
     // Later parts lie on top of earlier ones.
     const auto& order = parts.inOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-      auto* key = dynamic_cast<WinKeyButton*>(*it);
+      auto* key = dynamic_cast<WinParts::KeyButton*>(*it);
       if (!key || key->visible != True) continue;
       auto px = [&](Single twips) { return static_cast<int>(std::lround(twips / twipsPerPixel)); };
       int left = px(key->left), top = px(key->top);
@@ -86,7 +86,7 @@ struct WinPanel::Impl : PanelSite {
   // The release of the pressing button runs the key's MouseUp wherever the pointer is now.
   LRESULT Release(UINT message) {
     if (!pressed || message != pressedUp) return 0;
-    WinKeyButton* key = pressed;
+    WinParts::KeyButton* key = pressed;
     pressed = nullptr;  // before ReleaseCapture, whose WM_CAPTURECHANGED then finds nothing owed
     if (GetCapture() == window) ReleaseCapture();
     if (!sink) return 0;
@@ -194,7 +194,7 @@ struct WinPanel::Impl : PanelSite {
   Single twipsPerPixel = design::kTwipsPerPixel;
   int dpiY = 96;
   PanelEvents* sink = nullptr;
-  WinKeyButton* pressed = nullptr;  // the key a button went down on, until that button comes up
+  WinParts::KeyButton* pressed = nullptr;  // the key a button went down on, until that button comes up
   UINT pressedUp = 0;
   UINT codePage;
   GdiFonts fonts;  // before the parts that use them
@@ -296,26 +296,27 @@ std::string WinPanel::StateJson() const {
 }
 
 PictureBox& WinPanel::CreatePictureBox(const std::string& name, Control* container) {
-  return impl_->Keep(name, std::make_unique<WinPictureBox>(*impl_, name, container));
+  return impl_->Keep(name, std::make_unique<WinParts::PictureBox>(*impl_, name, container));
 }
 
 TextLine& WinPanel::CreateTextLine(const std::string& name, Integer index, Control* container) {
   const std::string key = IndexedName(name, index);
-  return impl_->Keep(key, std::make_unique<WinTextLine>(*impl_, key, container));
+  return impl_->Keep(key, std::make_unique<WinParts::TextLine>(*impl_, key, container));
 }
 
 ImageControl& WinPanel::CreateImage(const std::string& name, Integer index, Control* container) {
   const std::string key = IndexedName(name, index);
   Impl& site = *impl_;
-  return impl_->Keep(key, std::make_unique<WinImage>(site, key, container, [&site] { return site.twipsPerPixel; }));
+  return impl_->Keep(key,
+                     std::make_unique<WinParts::Image>(site, key, container, [&site] { return site.twipsPerPixel; }));
 }
 
 KeyButton& WinPanel::CreateKeyButton(const std::string& name, const KeyPersisted& persisted) {
-  return impl_->Keep(name, std::make_unique<WinKeyButton>(*impl_, name, persisted));
+  return impl_->Keep(name, std::make_unique<WinParts::KeyButton>(*impl_, name, persisted));
 }
 
 LineControl& WinPanel::CreateLine(const std::string& name) {
-  return impl_->Keep(name, std::make_unique<WinLine>(*impl_, name));
+  return impl_->Keep(name, std::make_unique<WinParts::Line>(*impl_, name));
 }
 
 TimerControl& WinPanel::CreateTimer(const std::string& name) {

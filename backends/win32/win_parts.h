@@ -64,11 +64,7 @@ class WinPart : public Model {
   PanelSite& site_;
 };
 
-using WinPictureBox = WinPart<panel::PictureBoxModel>;
-using WinTextLine = WinPart<panel::TextLineModel>;
-using WinImage = WinPart<panel::ImageModel>;
-using WinLine = WinPart<panel::LineModel>;
-using WinKeyButton = WinPart<panel::KeyButtonModel>;
+using WinParts = panel::PartKinds<WinPart>;
 
 // Ticks arrive as WM_TIMER on the panel's window while enabled with a positive interval.
 class WinTimer : public panel::TimerModel {

@@ -261,7 +261,7 @@ TEST(ReportFailure, ThePressReachesOpeningOrClosingWhenTheKeysFaceAndItsReportFa
     s.StartAktiv = True;
     s.SchrittAm = 1003;
     s.FunktionNr = 3;
-    sim::SimKeyButton& key = t.panel->key("SchrittFunkKey");
+    sim::SimParts::KeyButton& key = t.panel->key("SchrittFunkKey");
     key.SetTasteUnten(c.down ? True : False);
     key.SetTasteBereit(True);
     key.SetNeuzeichnen(True);

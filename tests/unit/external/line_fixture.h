@@ -46,7 +46,7 @@ struct Line {
     return world.desktop.Open(w);
   }
 
-  sim::SimKeyButton& funk() { return panel->key("SchrittFunkKey"); }
+  sim::SimParts::KeyButton& funk() { return panel->key("SchrittFunkKey"); }
   // Nothing is left open: the control's end looks for no window to close or put back. Ends the control.
   void ExpectNothingLeftToClose() {
     const std::size_t mark = world.trace.Mark();

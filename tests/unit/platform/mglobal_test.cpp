@@ -7,7 +7,7 @@
 namespace ovrelt {
 namespace {
 
-using sim::SimTextLine;
+using sim::SimParts;
 using sim::SimWorld;
 
 struct Resolution {
@@ -63,8 +63,8 @@ class PosObjektTest : public ::testing::Test {
     PosObjekt(world.module(), c, h, l, t, w, font, 8, 1280, 15, 15, keep);
   }
   SimWorld world;
-  SimTextLine text{"SchrittText(1)", nullptr};
-  SimTextLine other{"Label", nullptr, "Label"};
+  SimParts::TextLine text{"SchrittText(1)", nullptr};
+  SimParts::TextLine other{"Label", nullptr, "Label"};
 };
 
 TEST_F(PosObjektTest, FontSizesBecomeFontClassesOnTextControls) {
@@ -135,7 +135,7 @@ TEST_F(PosObjektTest, GeometryGivenIsSetAndGeometryLeftAtZeroIsScaled) {
 
 TEST_F(PosObjektTest, AControlWithoutAFontFailsOnlyTheFontStep) {
   At(1024);
-  sim::SimPictureBox box{"SchrittHandPic", nullptr};
+  sim::SimParts::PictureBox box{"SchrittHandPic", nullptr};
   box.width = 4500;
   Fit(box, 0, 0, 0, 0, -1);
   EXPECT_EQ(box.width, 3600);

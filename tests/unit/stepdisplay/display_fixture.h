@@ -84,9 +84,9 @@ class Line {
     s->SchritteAnzeigen();
   }
 
-  sim::SimKeyButton& ok() { return panel->key("SchrittOkKey"); }
-  sim::SimKeyButton& funk() { return panel->key("SchrittFunkKey"); }
-  sim::SimImage& sym(int i) { return panel->image("SchrittHandSym(" + std::to_string(i) + ")"); }
+  sim::SimParts::KeyButton& ok() { return panel->key("SchrittOkKey"); }
+  sim::SimParts::KeyButton& funk() { return panel->key("SchrittFunkKey"); }
+  sim::SimParts::Image& sym(int i) { return panel->image("SchrittHandSym(" + std::to_string(i) + ")"); }
   Single tpp() { return world.screen.twipsPerPixel; }
   const std::vector<sim::ErrorReport>& reports() { return world.host.reports(); }
 

@@ -15,7 +15,7 @@ constexpr const char* kEmpty = "Standard\\Empty.gif";
 const std::string kProg = "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste_Prog_";
 const std::string kReport = "###U:### ###B:false### ###F:0###SchritteAnzeigen";
 
-std::string Face(const sim::SimKeyButton& key) { return sim::PictureName(key.drawn.bild); }
+std::string Face(const sim::SimParts::KeyButton& key) { return sim::PictureName(key.drawn.bild); }
 
 std::vector<std::string> LoadedFiles(const Line& line, std::size_t since) {
   std::vector<std::string> files;
@@ -252,7 +252,7 @@ TEST(SchritteAnzeigen, AFaceChangeCutShortByAFailedReportIsDrawnWholeOnTheNextPa
       line.Pass(2003, 0x300, 0, 1);
       line.world.variables.Set(AckWord("M2"), Integer{0});
     }
-    sim::SimKeyButton& failing = line.panel->key(c.key);
+    sim::SimParts::KeyButton& failing = line.panel->key(c.key);
     failing.fail.members.insert(c.member);
     line.world.failures.Add({"ErrMessage", "", 429, "ActiveX component can't create object", 1});
     EXPECT_THROW(line.Pass(2003, 0x300, 0, 1), ReportFailure);
