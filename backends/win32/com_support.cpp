@@ -94,27 +94,30 @@ Variant FromVariant(const VARIANT& in) {
   return out;
 }
 
+namespace {
+// The tag and the value of one alternative together.
+template <class Field, class Value>
+void Set(VARIANT& o, VARTYPE vt, Field& field, Value v) {
+  V_VT(&o) = vt;
+  field = v;
+}
+}  // namespace
+
 void ToVariant(const Variant& value, VARIANT& out) {
   VariantInit(&out);
   struct Visitor {
     VARIANT& o;
     void operator()(const Empty&) const { V_VT(&o) = VT_EMPTY; }
-    // The tag and the value of one alternative together.
-    template <class Field, class Value>
-    void Set(VARTYPE vt, Field& field, Value v) const {
-      V_VT(&o) = vt;
-      field = v;
-    }
-    void operator()(Integer i) const { Set(VT_I2, V_I2(&o), i); }
-    void operator()(Long l) const { Set(VT_I4, V_I4(&o), l); }
-    void operator()(Single s) const { Set(VT_R4, V_R4(&o), s); }
-    void operator()(double d) const { Set(VT_R8, V_R8(&o), d); }
-    void operator()(bool b) const { Set(VT_BOOL, V_BOOL(&o), b ? VARIANT_TRUE : VARIANT_FALSE); }
+    void operator()(Integer i) const { Set(o, VT_I2, V_I2(&o), i); }
+    void operator()(Long l) const { Set(o, VT_I4, V_I4(&o), l); }
+    void operator()(Single s) const { Set(o, VT_R4, V_R4(&o), s); }
+    void operator()(double d) const { Set(o, VT_R8, V_R8(&o), d); }
+    void operator()(bool b) const { Set(o, VT_BOOL, V_BOOL(&o), b ? VARIANT_TRUE : VARIANT_FALSE); }
     void operator()(const std::string& s) const {
       std::wstring w = Widen(s);
       BSTR b = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
       if (!b) throw OutOfMemory();
-      Set(VT_BSTR, V_BSTR(&o), b);
+      Set(o, VT_BSTR, V_BSTR(&o), b);
     }
   };
   std::visit(Visitor{out}, value);
