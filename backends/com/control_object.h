@@ -175,6 +175,7 @@ struct SourcePointPart : Part<IConnectionPoint> {
 struct ViewPart : Part<IOvreltControlView> {
   using Part::Part;
   HRESULT STDMETHODCALLTYPE PanelState(BSTR* json) override;
+  HRESULT STDMETHODCALLTYPE TextRuns(BSTR* json) override;
   HRESULT STDMETHODCALLTYPE Watch(IOvreltControlWatcher* watcher) override;
 };
 

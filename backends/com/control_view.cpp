@@ -3,15 +3,28 @@
 
 namespace ovrelt::com {
 
-HRESULT STDMETHODCALLTYPE ViewPart::PanelState(BSTR *json) {
+namespace {
+
+template <class Text>
+HRESULT JsonOut(ControlObject &self, BSTR *json, Text &&text) {
   if (!json) return E_POINTER;
   *json = nullptr;
   return Guarded([&]() -> HRESULT {
     if (!self.panel) return E_UNEXPECTED;
-    const std::wstring text = win::Widen(self.panel->StateJson());
-    *json = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    const std::wstring wide = win::Widen(text(*self.panel));
+    *json = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
     return *json ? S_OK : E_OUTOFMEMORY;
   });
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE ViewPart::PanelState(BSTR *json) {
+  return JsonOut(self, json, [](const win::WinPanel &panel) { return panel.StateJson(); });
+}
+
+HRESULT STDMETHODCALLTYPE ViewPart::TextRuns(BSTR *json) {
+  return JsonOut(self, json, [](const win::WinPanel &panel) { return panel.TextRunsJson(); });
 }
 
 HRESULT STDMETHODCALLTYPE ViewPart::Watch(IOvreltControlWatcher *watcher) {

@@ -13,6 +13,7 @@
 //               (ev "picture", fields {"path", "ok"}) and of each status code
 //               the function key gets (ev "status", fields {"code"}), with the
 //               fields as JSON text, as they happen
+//   TextRuns    the snapshot's `textRuns` of this instance as JSON text (panel_state.h's format)
 #include <unknwn.h>
 #include <windows.h>
 
@@ -32,6 +33,7 @@ struct IOvreltControlWatcher : IUnknown {
 struct IOvreltControlView : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE PanelState(BSTR *json) = 0;
   virtual HRESULT STDMETHODCALLTYPE Watch(IOvreltControlWatcher *watcher) = 0;
+  virtual HRESULT STDMETHODCALLTYPE TextRuns(BSTR *json) = 0;
 };
 
 }  // namespace ovrelt::com

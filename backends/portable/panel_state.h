@@ -27,6 +27,7 @@
 #include <string>
 
 #include "backends/panel/panel_model.h"
+#include "backends/panel/panel_painter.h"
 #include "src/platform/panel_design.h"
 #include "src/platform/ports/ui.h"
 
@@ -115,6 +116,20 @@ nlohmann::json PanelStateJson(const panel::PanelParts &parts, Long backColor, Na
           {"okKey", keyJson(okKey)},
           {"funcKey", keyJson(funcKey)},
           {"geometry", geometry}};
+}
+
+// A snapshot's `textRuns`: the painter's text runs, each with its text, colour and the rectangle of panel
+// pixels it may draw in ([x, y, width, height]: its box inside its clip), in drawing order. Where the
+// glyphs fall inside it is the font rasteriser's, the one thing the two worlds may draw differently.
+inline nlohmann::json TextRunsJson(const panel::DisplayList &list) {
+  nlohmann::json runs = nlohmann::json::array();
+  for (const auto &item : list.items) {
+    const auto *run = std::get_if<panel::Text>(&item.op);
+    if (!run) continue;
+    const panel::Rect area = item.clip ? panel::Intersect(*item.clip, run->box) : run->box;
+    runs.push_back({{"text", run->text}, {"colour", run->colour}, {"box", {area.x, area.y, area.w, area.h}}});
+  }
+  return runs;
 }
 
 }  // namespace ovrelt::portable

@@ -47,9 +47,22 @@ PangoFontDescription* PanelFont(double points, float twipsPerPixel, bool bold) {
   return desc;
 }
 
+// The control draws and measures its text with GDI, which places one glyph per character at its own
+// advance: no ligatures (pango would draw "fi" as one glyph) and no kerning.
+constexpr const char* kGdiShaping = "liga=0, clig=0, kern=0";
+
+PangoLayout* PanelLayout(cairo_t* cr) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_font_features_new(kGdiShaping));
+  pango_layout_set_attributes(layout, attributes);
+  pango_attr_list_unref(attributes);
+  return layout;
+}
+
 // A text run laid out in the panel font, and where it starts.
 struct RunLayout {
-  RunLayout(cairo_t* cr, const panel::Text& run, float tpp) : layout(pango_cairo_create_layout(cr)) {
+  RunLayout(cairo_t* cr, const panel::Text& run, float tpp) : layout(PanelLayout(cr)) {
     PangoFontDescription* desc = PanelFont(run.font.points, tpp, run.font.bold == True);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
@@ -359,7 +372,7 @@ sim::TextMeasure PangoTextMeasure() {
     Measurer() {
       surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
       cr = cairo_create(surface);
-      layout = pango_cairo_create_layout(cr);
+      layout = PanelLayout(cr);
     }
     ~Measurer() {
       g_object_unref(layout);

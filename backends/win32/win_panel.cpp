@@ -295,6 +295,14 @@ std::string WinPanel::StateJson() const {
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string WinPanel::TextRunsJson() const {
+  RECT client{};
+  if (impl_->window) GetClientRect(impl_->window, &client);
+  const panel::DisplayList list = panel::PaintPanel(impl_->parts, impl_->surface, impl_->twipsPerPixel,
+                                                    client.right - client.left, client.bottom - client.top);
+  return portable::TextRunsJson(list).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 PictureBox& WinPanel::CreatePictureBox(const std::string& name, Control* container) {
   return impl_->Keep(name, std::make_unique<WinParts::PictureBox>(*impl_, name, container));
 }

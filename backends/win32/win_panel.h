@@ -35,6 +35,8 @@ class WinPanel : public PanelFactory {
   // A snapshot's `panel` (backends/portable/panel_state.h) as JSON text, its
   // pictures named by their files.
   std::string StateJson() const;
+  // Its `textRuns` (the same header), from the display list a paint of the window draws now.
+  std::string TextRunsJson() const;
 
   UserControlSurface &Surface() override;
   PictureBox &CreatePictureBox(const std::string &name, Control *container) override;

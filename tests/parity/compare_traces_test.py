@@ -215,7 +215,7 @@ class CompareTraces(unittest.TestCase):
     def test_a_missing_argument_is_a_usage_error(self):
         r = subprocess.run([sys.executable, COMPARE], capture_output=True, text=True, check=False)
         self.assertEqual(r.returncode, 2)
-        self.assertIn("compare_traces.py SIM_TRACE WINHOST_TRACE", r.stderr)
+        self.assertIn("compare_traces.py SIM_OUT WINHOST_OUT", r.stderr)
 
 
 if __name__ == "__main__":

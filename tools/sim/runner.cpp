@@ -241,10 +241,11 @@ void Stage::Snapshot(const std::string& name) {
   SnapshotRecord record;
   record.name = name;
   record.t = world_->clock.Now();
-  nlohmann::json panel = nullptr;
+  nlohmann::json panel = nullptr, textRuns = nullptr;
   const std::string file = SnapshotFileName(++snapshots_, name);
   if (container_->alive()) {
     panel = PanelJson(*panel_);
+    textRuns = TextRunsJson(*panel_, scenario_.screen.twipsPerPixel);
     const std::filesystem::path whole = outDir_ / file;
     // The renderer opens its file by name: in a folder of our own nothing planted is written through,
     // and a stop never leaves half a picture in place.
@@ -281,7 +282,8 @@ void Stage::Snapshot(const std::string& name) {
   if (onSnapshot) onSnapshot(record);
   world_->trace.Add("snapshot", {{"name", name},
                                  {"png", record.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(record.png)},
-                                 {"panel", panel}});
+                                 {"panel", panel},
+                                 {"textRuns", textRuns}});
 }
 
 namespace {

@@ -8,5 +8,7 @@
 namespace ovrelt::simtool {
 
 nlohmann::json PanelJson(sim::SimPanelFactory& panel);
+// Its `textRuns`, from the display list the panel is drawn from at that many twips per pixel.
+nlohmann::json TextRunsJson(sim::SimPanelFactory& panel, float twipsPerPixel);
 
 }  // namespace ovrelt::simtool

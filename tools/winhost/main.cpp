@@ -613,7 +613,8 @@ class Player {
     record.traceIndex = g_trace.events.size();
     g_trace.Add("snapshot", {{"name", name},
                              {"png", record.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(record.png)},
-                             {"panel", PanelState()}});
+                             {"panel", PanelState()},
+                             {"textRuns", TextRuns()}});
     result_.snapshots.push_back(record);
   }
 
@@ -626,6 +627,16 @@ class Player {
     nlohmann::json panel = nlohmann::json::parse(testhosts::Narrow(text), nullptr, false);
     SysFreeString(text);
     return panel.is_discarded() ? nlohmann::json(nullptr) : RenamePictures(std::move(panel));
+  }
+
+  // The display list's text runs, from the same painter inside the control; null once it is gone.
+  nlohmann::json TextRuns() {
+    if (!view_ || !control_) return nullptr;
+    BSTR text = nullptr;
+    if (FAILED(view_->TextRuns(&text))) return nullptr;
+    nlohmann::json runs = nlohmann::json::parse(testhosts::Narrow(text), nullptr, false);
+    SysFreeString(text);
+    return runs.is_discarded() ? nlohmann::json(nullptr) : runs;
   }
 
   void Destroy() {

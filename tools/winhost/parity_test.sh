@@ -83,4 +83,4 @@ if len(data) >= width * height:
     sys.exit("%s: %d bytes for %dx%d pixels: not compressed" % (sys.argv[1], len(data), width, height))
 PY
 done
-python3 "$here/compare_traces.py" "$out/sim/trace.jsonl" "$out/win/trace.jsonl"
+python3 "$here/compare_traces.py" "$out/sim" "$out/win"
