@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""The comparison of the two worlds on hand-made trace pairs: each compared field changed once is found
-and named, each allowed difference passes and is named. Usage: compare_traces_test.py COMPARE_TRACES.py"""
+"""The comparison of the two worlds on hand-made trace pairs and snapshot pictures: each compared field and
+each kind of picture difference planted once is found and named, each allowed difference passes and is
+named. The step text as both worlds really drew it (fixtures/) keeps the text tolerance honest.
+Usage: compare_traces_test.py COMPARE_TRACES.py"""
 import copy
 import json
 import os
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 COMPARE = None  # the script under test, from the command line
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
 STEP = "Ch1.T_zyk_linie<.mw_schritt_am>"
 HAND = "Ch1.T_zyk_linie<.mw_handein>"
@@ -28,7 +34,8 @@ SIM = (poll(500, 0, 0)
        + [{"t": 1000, "ev": "picture", "file": "Standard\\OK_1280.gif", "ok": True, "path": "../line/OK.gif"},
           {"t": 1000, "ev": "lookupText", "key": "@MaterialChange.M2.3", "text": "Change the die"},
           {"t": 1000, "ev": "status", "code": 1},
-          {"t": 1200, "ev": "snapshot", "name": "step 3", "panel": {"backColor": 65535}}]
+          {"t": 1200, "ev": "snapshot", "name": "step 3", "png": "01-step-3.png", "panel": {"backColor": 65535},
+           "textRuns": [{"text": "3:Change", "colour": 0, "box": [2, 4, 40, 12]}]}]
        + poll(1500, 2003, 257)  # idle: reads what the poll before read
        + [{"t": 1700, "ev": "press", "key": "SchrittOkKey"},
           {"t": 1700, "ev": "read", "name": ACK, "value": 17},
@@ -53,8 +60,6 @@ def winhost_of(sim):
     """winhost's trace of the same run: its own picture file and Windows paths."""
     win = []
     for e in copy.deepcopy(sim):
-        if e["ev"] == "snapshot":
-            e["png"] = "01-step-3.png"
         if e["ev"] == "picture":
             e["path"] = "Z:\\line\\OK.gif"
         win.append(e)
@@ -65,6 +70,14 @@ def nth(trace, ev, n=0, name=None):
     """The index of the n-th event of kind `ev` (a read: of variable `name`)."""
     found = [i for i, e in enumerate(trace) if e["ev"] == ev and (name is None or e.get("name") == name)]
     return found[n]
+
+
+def with_step_text(trace):
+    """The trace with its snapshot's text run the size of the fixtures: the step text of the typical event."""
+    trace = copy.deepcopy(trace)
+    trace[nth(trace, "snapshot")]["textRuns"] = [
+        {"text": "3:Change the die and confirm with OK", "colour": 0, "box": [0, 0, 736, 52]}]
+    return trace
 
 
 def changed(ev, field, value, n=0, name=None):
@@ -98,15 +111,81 @@ def removed(ev, n=0):
     return change
 
 
-def compare(sim, win):
+YELLOW, GREY, BLACK, RED = (255, 255, 0), (192, 192, 192), (0, 0, 0), (255, 0, 0)
+
+
+def png_bytes(picture):
+    """A picture (rows of (r, g, b)) as PNG, each row with the filter the row number picks, so that the
+    reader meets every filter."""
+    height, width = len(picture), len(picture[0])
+    raw, prev = bytearray(), bytearray(3 * width)
+    for y, row in enumerate(picture):
+        line = bytearray(v for p in row for v in p)
+        kind = y % 5
+        out = bytearray()
+        for i, v in enumerate(line):
+            left = line[i - 3] if i >= 3 else 0
+            up_left = prev[i - 3] if i >= 3 else 0
+            pred = [0, left, prev[i], (left + prev[i]) // 2, 0][kind]
+            if kind == 4:
+                p = left + prev[i] - up_left
+                pa, pb, pc = abs(p - left), abs(p - prev[i]), abs(p - up_left)
+                pred = left if pa <= pb and pa <= pc else (prev[i] if pb <= pc else up_left)
+            out.append((v - pred) & 255)
+        raw += bytes([kind]) + out
+        prev = line
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """The committed fixtures as rows of pixels, read with the script's own reader."""
+    sys.path.insert(0, os.path.dirname(COMPARE))
+    import compare_traces  # pylint: disable=import-outside-toplevel
+    return compare_traces.decode_png(path)[2]
+
+
+def panel_picture():
+    """A small panel: yellow, a key's black frame outside the text run, and "glyphs" in the run's box
+    (x 2..41, y 4..15) with anti-aliased edges."""
+    picture = [[YELLOW] * 60 for _ in range(20)]
+    for x in range(44, 58):
+        picture[2][x] = picture[15][x] = BLACK
+    for y in range(2, 16):
+        picture[y][44] = picture[y][57] = BLACK
+    for left in (4, 12, 20, 28):
+        for y in range(6, 14):
+            picture[y][left - 1] = (128, 128, 0)  # half covered
+            for x in range(left, left + 3):
+                picture[y][x] = BLACK
+    return picture
+
+
+def compare(sim, win, sim_picture=None, win_picture=None):
+    """The script's answer on the two traces, each in its output folder with its snapshot's picture."""
+    sim_picture = panel_picture() if sim_picture is None else sim_picture
+    win_picture = panel_picture() if win_picture is None else win_picture
     with tempfile.TemporaryDirectory() as d:
-        paths = []
-        for name, trace in (("sim", sim), ("win", win)):
-            path = os.path.join(d, name + ".jsonl")
-            with open(path, "w", encoding="utf-8") as f:
+        folders = []
+        for name, trace, picture in (("sim", sim, sim_picture), ("win", win, win_picture)):
+            folder = os.path.join(d, name)
+            os.mkdir(folder)
+            with open(os.path.join(folder, "trace.jsonl"), "w", encoding="utf-8") as f:
                 f.write("".join(json.dumps(e) + "\n" for e in trace))
-            paths.append(path)
-        r = subprocess.run([sys.executable, COMPARE] + paths, capture_output=True, text=True, check=False)
+            target = os.path.join(folder, "01-step-3.png")
+            if picture == "none":
+                pass
+            elif isinstance(picture, str):
+                shutil.copy(picture, target)
+            else:
+                with open(target, "wb") as f:
+                    f.write(picture if isinstance(picture, bytes) else png_bytes(picture))
+            folders.append(folder)
+        r = subprocess.run([sys.executable, COMPARE] + folders, capture_output=True, text=True, check=False)
         return r.returncode, r.stdout + r.stderr
 
 
@@ -132,6 +211,7 @@ class CompareTraces(unittest.TestCase):
             ("a picture's outcome", changed("picture", "ok", False), "picture: ok differs"),
             ("a status code", changed("status", "code", 11), "status: code differs"),
             ("a snapshot's panel", changed("snapshot", "panel", {"backColor": 0}), "snapshot: panel differs"),
+            ("a snapshot's text runs", changed("snapshot", "textRuns", []), "snapshot: textRuns differs"),
             ("a read missing from a poll", removed("read", 1), "poll: simulator 2 reads, winhost 1"),
             ("a write's name", changed("write", "name", "Ch1.M1_T_zyk_allge<.mM1_mw_visubits>"), "write: name"),
             ("a write's value", changed("write", "value", 24), "write: value differs"),
@@ -211,6 +291,88 @@ class CompareTraces(unittest.TestCase):
         rc, out = compare(SIM, win)
         self.assertEqual(rc, 1, out)
         self.assertIn("setWindowPos: flags differs", out)
+
+    def test_each_picture_difference_is_found_and_named(self):
+        def pixel(x, y, colour):
+            def change(picture):
+                picture[y][x] = colour
+            return change
+
+        def wider(picture):
+            for row in picture:
+                row.append(YELLOW)
+
+        def glyph_added(picture):
+            for y in range(6, 14):
+                for x in range(36, 39):
+                    picture[y][x] = BLACK
+
+        def glyph_moved(picture):
+            for y in range(6, 14):
+                picture[y][28:31] = [YELLOW] * 3
+                picture[y][27] = YELLOW
+                picture[y][33:36] = [BLACK] * 3
+
+        # (what, change of winhost's picture, the words that must name it)
+        cases = [
+            ("the picture's size", wider, "size differs: simulator 60x20, winhost 61x20"),
+            ("a pixel of the key's frame", pixel(50, 2, GREY), "1 pixels outside the text runs differ, the first at (50, 2)"),
+            ("a pixel just outside the text run", pixel(1, 8, BLACK), "outside the text runs differ, the first at (1, 8)"),
+            ("a pixel just below the text run", pixel(10, 16, BLACK), "the first at (10, 16)"),
+            ("a pixel of the run in a colour of its own", pixel(30, 4, RED), "winhost draws #ff0000 at pixel (30, 4)"),
+            ("a glyph more", glyph_added, "the glyphs in columns 36 to 38 differ"),
+            ("a glyph moved by five pixels", glyph_moved, "glyphs in columns"),
+        ]
+        for what, change, named in cases:
+            with self.subTest(what):
+                picture = panel_picture()
+                change(picture)
+                rc, out = compare(SIM, winhost_of(SIM), win_picture=picture)
+                self.assertEqual(rc, 1, out)
+                self.assertIn("snapshot pictures differ: snapshot 1 'step 3': ", out)
+                self.assertIn(named, out)
+
+    def test_a_picture_that_is_missing_or_no_png_is_found(self):
+        no_picture = winhost_of(SIM)
+        no_picture[nth(no_picture, "snapshot")]["png"] = None
+        # (what, winhost's trace, winhost's picture, the words that must name it)
+        cases = [
+            ("only one world drew the snapshot", no_picture, "none", "only the simulator has a picture"),
+            ("the picture file is missing", winhost_of(SIM), "none", "cannot read"),
+            ("the file is no PNG", winhost_of(SIM), b"GIF89a", "is not a PNG"),
+            ("the PNG is cut short", winhost_of(SIM), png_bytes(panel_picture())[:60], "01-step-3.png"),
+        ]
+        for what, win, picture, named in cases:
+            with self.subTest(what):
+                rc, out = compare(SIM, win, win_picture=picture)
+                self.assertEqual(rc, 1, out)
+                self.assertIn(named, out)
+
+    def test_the_step_text_as_both_worlds_drew_it_is_within_the_tolerance_and_named(self):
+        rc, out = compare(with_step_text(SIM), with_step_text(winhost_of(SIM)),
+                          os.path.join(FIXTURES, "step-text-simulator.png"), os.path.join(FIXTURES, "step-text-winhost.png"))
+        self.assertEqual(rc, 0, out)
+        self.assertIn("pictures agree: 1 snapshot pairs", out)
+        self.assertIn("allowed: text-raster (", out)
+
+    def test_a_changed_letter_in_the_real_step_text_is_beyond_the_tolerance(self):
+        win = read_png(os.path.join(FIXTURES, "step-text-winhost.png"))
+        # The "e" of "die" (columns 266 to 282) becomes the "a" of "and" (columns 296 to 311).
+        for row in win:
+            row[266:283] = row[296:313]
+        # (what, the simulator's picture, winhost's, the words that must name it)
+        cases = [
+            ("one letter changed", os.path.join(FIXTURES, "step-text-simulator.png"), win, "columns 266 to"),
+            # The simulator drew "fi" as one glyph before it shaped text as GDI does.
+            ("a ligature", os.path.join(FIXTURES, "step-text-simulator-with-ligatures.png"),
+             os.path.join(FIXTURES, "step-text-winhost.png"), "glyphs in columns 425 to"),
+        ]
+        for what, sim_picture, win_picture, named in cases:
+            with self.subTest(what):
+                rc, out = compare(with_step_text(SIM), with_step_text(winhost_of(SIM)), sim_picture, win_picture)
+                self.assertEqual(rc, 1, out)
+                self.assertIn("beyond the tolerance", out)
+                self.assertIn(named, out)
 
     def test_a_missing_argument_is_a_usage_error(self):
         r = subprocess.run([sys.executable, COMPARE], capture_output=True, text=True, check=False)

@@ -321,17 +321,16 @@ def glyph_groups(ink_a, ink_b, area):
 
 
 def lone_pixels(ink_a, ink_b, first, end):
-    """The fewest inked pixels of the group (columns first..end-1 of picture a) without ink within a pixel
-    in the other picture, over the allowed moves of b; and that move."""
+    """The fewest inked pixels in the group's columns (first..end-1), of either picture, without ink within
+    a pixel in the other picture once b is moved against a, over the allowed moves; and that move."""
     near = [(i, j) for i in (-1, 0, 1) for j in (-1, 0, 1)]
-    group_a = {p for p in ink_a if first <= p[0] < end}
+    group_a = [p for p in ink_a if first <= p[0] < end]
+    group_b = [p for p in ink_b if first <= p[0] < end]
     best = None
     for dx in range(-GROUP_SHIFT_ACROSS, GROUP_SHIFT_ACROSS + 1):
         for dy in range(-GROUP_SHIFT_UPDOWN, GROUP_SHIFT_UPDOWN + 1):
-            moved = {(x - dx, y - dy) for x, y in ink_b if first - GROUP_SHIFT_ACROSS <= x - dx < end + GROUP_SHIFT_ACROSS}
-            group_b = {p for p in moved if first <= p[0] < end}
-            lone = (sum(1 for x, y in group_a if not any((x + i, y + j) in moved for i, j in near))
-                    + sum(1 for x, y in group_b if not any((x + i, y + j) in ink_a for i, j in near)))
+            lone = (sum(1 for x, y in group_a if not any((x + dx + i, y + dy + j) in ink_b for i, j in near))
+                    + sum(1 for x, y in group_b if not any((x - dx + i, y - dy + j) in ink_a for i, j in near)))
             if best is None or lone < best[0]:
                 best = (lone, dx, dy)
     return best
@@ -363,8 +362,9 @@ def compare_text_run(run, area, sim_rows, win_rows):
     return None
 
 
-def compare_pictures(sim_path, win_path, runs):
-    """Why the two pictures of one snapshot differ, or None."""
+def compare_pictures(sim_path, win_path, runs, allowed=None):
+    """Why the two pictures of one snapshot differ, or None; each text run whose pixels differ within the
+    tolerance counts as an allowed text-raster difference."""
     sw, sh, sim_rows = decode_png(sim_path)
     ww, wh, win_rows = decode_png(win_path)
     if (sw, sh) != (ww, wh):
@@ -388,10 +388,13 @@ def compare_pictures(sim_path, win_path, runs):
         why = compare_text_run(run, area, sim_rows, win_rows)
         if why:
             return "text run %d %r beyond the tolerance: %s" % (n, run.get("text", ""), why)
+        x0, y0, x1, y1 = area
+        if allowed is not None and any(sim_rows[y][x0:x1] != win_rows[y][x0:x1] for y in range(y0, y1)):
+            allowed["text-raster"] = allowed.get("text-raster", 0) + 1
     return None
 
 
-def compare_snapshot_pictures(sim, win, sim_dir, win_dir):
+def compare_snapshot_pictures(sim, win, sim_dir, win_dir, allowed):
     """The number of snapshot pairs whose pictures agree, or what differs first. The traces agree already,
     so their snapshots pair up in order with equal text runs."""
     pairs = list(zip((e for e in sim if e.get("ev") == "snapshot"), (e for e in win if e.get("ev") == "snapshot")))
@@ -404,7 +407,7 @@ def compare_snapshot_pictures(sim, win, sim_dir, win_dir):
             return "%s: only the %s has a picture" % (where, "simulator" if s.get("png") else "winhost")
         try:
             why = compare_pictures(os.path.join(sim_dir, s["png"]), os.path.join(win_dir, w["png"]),
-                                   s.get("textRuns") or [])
+                                   s.get("textRuns") or [], allowed)
         except PictureError as e:
             return "%s: %s" % (where, e)
         if why:
@@ -429,7 +432,8 @@ def main():
             print("  simulator: %s" % (describe(x) if x else "(end)"))
             print("  winhost:   %s" % (describe(y) if y else "(end)"))
             return 1
-    pictures = compare_snapshot_pictures(sim, win, sim_dir, win_dir)
+    raster = {}
+    pictures = compare_snapshot_pictures(sim, win, sim_dir, win_dir, raster)
     if isinstance(pictures, str):
         print("snapshot pictures differ: " + pictures)
         return 1
@@ -441,6 +445,9 @@ def main():
             "show-flag": "the system drops SWP_SHOWWINDOW for a visible window before its program sees it",
         }[name]
         print("  allowed: %s (simulator %d, winhost %d): %s" % (name, allowed_sim.get(name, 0), allowed_win.get(name, 0), reason))
+    if raster:
+        print("  allowed: text-raster (%d text runs): the two font rasterisers hint and shade the same glyphs "
+              "differently, within the tolerance" % raster["text-raster"])
     return 0
 
 
