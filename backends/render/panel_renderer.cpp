@@ -3,6 +3,7 @@
 #include "backends/render/panel_renderer.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <sys/stat.h>
@@ -39,8 +40,14 @@ void SetColour(cairo_t* cr, Long c) {
   cairo_set_source_rgb(cr, rgb.r, rgb.g, rgb.b);
 }
 
+// Set once at start-up, before any text is drawn or measured.
+std::string& PanelFamilies() {
+  static std::string families = kPanelFontFamilies;
+  return families;
+}
+
 PangoFontDescription* PanelFont(double points, float twipsPerPixel, bool bold) {
-  PangoFontDescription* desc = pango_font_description_from_string(kPanelFontFamilies);
+  PangoFontDescription* desc = pango_font_description_from_string(PanelFamilies().c_str());
   pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   // A point is 20 twips; the layout works in device pixels.
   pango_font_description_set_absolute_size(desc, points * 20.0 / twipsPerPixel * PANGO_SCALE);
@@ -196,6 +203,26 @@ class Canvas {
 };
 
 }  // namespace
+
+bool UsePanelFontFile(const std::string& path, std::string* error) {
+  const auto* file = reinterpret_cast<const FcChar8*>(path.c_str());
+  int faces = 0;
+  FcPattern* face = FcFreeTypeQuery(file, 0, nullptr, &faces);
+  FcChar8* family = nullptr;
+  if (!face || FcPatternGetString(face, FC_FAMILY, 0, &family) != FcResultMatch || !family) {
+    if (face) FcPatternDestroy(face);
+    if (error) *error = "cannot read " + path + " as a font";
+    return false;
+  }
+  const std::string name = reinterpret_cast<const char*>(family);
+  FcPatternDestroy(face);
+  if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), file)) {
+    if (error) *error = "fontconfig cannot use the font " + path;
+    return false;
+  }
+  PanelFamilies() = name + ", " + kPanelFontFamilies;
+  return true;
+}
 
 PanelSize PanelPixelSize(sim::SimPanelFactory& panel, float tpp) {
   double right = 0, bottom = 0;

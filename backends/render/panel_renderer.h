@@ -12,6 +12,11 @@ namespace ovrelt::render {
 // The family asked for first; fontconfig falls back to the second where it is not installed.
 inline constexpr const char* kPanelFontFamilies = "Lucida Sans Unicode, DejaVu Sans";
 
+// Makes the font in the file the panel's font, for drawing and measuring alike: an application font of
+// fontconfig's, asked for before the families above. Call it before anything is drawn or measured. False,
+// with why, when fontconfig cannot read the file as a font.
+bool UsePanelFontFile(const std::string& path, std::string* error);
+
 // The panel at its pixel size (twips / twips per pixel), drawn in the parts' creation order.
 bool RenderPanelPng(sim::SimPanelFactory& panel, float twipsPerPixel, const std::string& pngPath,
                     std::string* error = nullptr);

@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", "schrittleiste-sim " OVRELT_VERSION);
 
-  std::string scenarioFile, outDir, fileArea, checkScenario, textMetric = "font";
+  std::string scenarioFile, outDir, fileArea, checkScenario, textMetric = "font", fontFile;
+  const std::string fontFileHelp =
+      "the panel font's file (.ttf, .otf): text is drawn and measured in it instead of the installed "
+      "font that fontconfig finds for \"Lucida Sans Unicode\"";
   CLI::App* run = app.add_subcommand("run", "play a scenario on virtual time: trace, snapshot pictures, storyboard");
   run->add_option("SCENARIO", scenarioFile, "the scenario, a JSON file")->required();
   run->add_option("--out", outDir, "output folder (default: out/<scenario file name without .json>)");
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
                   "font: the panel font, as drawn (default); fixed: 0.6 of the font size a character, the same "
                   "on every machine")
       ->check(CLI::IsMember({"font", "fixed"}));
+  run->add_option("--font-file", fontFile, fontFileHelp + " (with --text-metric fixed, only drawn)");
   run->footer(
       "Writes DIR/trace.jsonl (one JSON event per line, each run of idle ticks folded into one idle\n"
       "line), DIR/<nn>-<name>.png for each snapshot and\n"
@@ -109,6 +113,7 @@ int main(int argc, char** argv) {
   serve->add_option("--scenario", serveScenario, "a scenario to start from (its variables, desktop and events)");
   serve->add_option("--port", port, "the port (default: a free one)")->check(CLI::Range(0, 65535));
   serve->add_option("--listen", listen, "the address to listen on (default 127.0.0.1)");
+  serve->add_option("--font-file", fontFile, fontFileHelp);
   serve->add_option("--out", serveOut, "output folder for snapshots and saved scenarios (default: out/serve)");
   serve->footer(
       "Prints one line, \"serving http://ADDRESS:PORT/?token=...\", and serves the page until Ctrl-C. Every\n"
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
                     "the designations of machines 1 to 5 (default: the scenario's, else those the text keys name)")
       ->delimiter(',');
   atlas->add_option("--out", atlasOut, "output folder")->required();
+  atlas->add_option("--font-file", fontFile, fontFileHelp);
   atlas->add_option("--jobs", atlasOptions.jobs, "panels drawn at once (default: one per core)")
       ->check(CLI::Range(1, 1024));
   atlas->footer(
@@ -163,6 +169,11 @@ int main(int argc, char** argv) {
     return simtool::kExitBadInput;
   }
 
+  std::string fontError;
+  if (!fontFile.empty() && !render::UsePanelFontFile(fontFile, &fontError)) {
+    std::cerr << "schrittleiste-sim: --font-file: " << fontError << "\n";
+    return simtool::kExitBadInput;
+  }
   try {
     if (*check) return simtool::CheckCommand(fileArea, checkScenario, std::cout, std::cerr);
     if (*atlas) {
