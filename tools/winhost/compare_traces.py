@@ -8,7 +8,7 @@ stands for, with their reads.
 Compared, with their fields: read (name, value or error with its number and description), write (name,
 value), report (number, description, source, text, first), closeReport, status (code), message (text),
 picture (file, ok; its path is written the way each system writes paths), changePicture (name), lookupText
-(key, text), press (key) and snapshot (name, panel); and what the desktop's programs saw (winhost --stand-ins):
+(key, text), press (key) and snapshot (name, panel, textRuns); and what the desktop's programs saw (winhost --stand-ins):
 launch (cmdline, posMode, x, y, width, height), setWindowPos (window, insertAfter, x, y, cx, cy, flags),
 postMessage (window, msg) and keys (count).
 
@@ -22,7 +22,7 @@ pixel or two, and winhost's system may shade glyph edges differently):
     inked in neither) each match once moved by at most 3 pixels across and 1 up or down: at most
     4 of their inked pixels, in either picture, lie more than a pixel away from ink in the other.
 Measured on the example scenarios under Wine: at most 2 pixels of drift across a line, 1 up or down,
-at most 1 such pixel in a group; one changed letter gives 12 or more.
+at most 1 such pixel in a group; a changed letter gives 12 or more, the ligature "fi" 8.
 
 The differences that are allowed, each named when it occurs:
   idle-poll     a poll of the timer that reads the same values as the poll before it changes nothing;
@@ -31,6 +31,7 @@ The differences that are allowed, each named when it occurs:
   show-flag     SWP_SHOWWINDOW on a window that is already visible: the system drops it before the
                 program sees the move, so winhost's stand-ins cannot report it. Flags are compared
                 without it.
+  text-raster   a text run whose pixels differ within the tolerance above.
 Anything else that differs fails: the first difference is shown with the field that differs.
 """
 import json
