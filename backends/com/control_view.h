@@ -10,9 +10,12 @@
 //               simulator writes it)
 //   Watch       a watcher for the whole server (null ends it): told of each
 //   picture the control loads
-//               (ev "picture", fields {"path", "ok"}) and of each status code
-//               the function key gets (ev "status", fields {"code"}), with the
-//               fields as JSON text, as they happen
+//               (ev "picture", fields {"path", "ok"}), of each status code
+//               the function key gets (ev "status", fields {"code"}) and of
+//               each window it brings forward (ev "setActiveWindow" with
+//               {"window", "previous"}, "setForegroundWindow" and "openIcon"
+//               with {"window", "ok"}: titles, and what the system answered),
+//               with the fields as JSON text, as they happen
 //   TextRuns    the snapshot's `textRuns` of this instance as JSON text (panel_state.h's format)
 #include <unknwn.h>
 #include <windows.h>

@@ -49,13 +49,73 @@ class WatchedStatus : public StatusListener {
   }
 };
 
+// The desktop, with what the control asks of it to bring a window forward told to the watcher: the call,
+// its window and what the system answered, as the simulated desktop traces them.
+class WatchedWindows : public WindowSystem {
+ public:
+  explicit WatchedWindows(WindowSystem& inner) : inner_(inner) {}
+  Long GetActiveWindow() override { return inner_.GetActiveWindow(); }
+  Long GetWindow(Long window, Long command) override { return inner_.GetWindow(window, command); }
+  std::string GetWindowTextA(Long window, Long maxCount) override { return inner_.GetWindowTextA(window, maxCount); }
+  bool GetWindowRect(Long window, WindowRect& rect) override { return inner_.GetWindowRect(window, rect); }
+  bool SetWindowPos(Long window, Long insertAfter, Long x, Long y, Long cx, Long cy, Long flags) override {
+    return inner_.SetWindowPos(window, insertAfter, x, y, cx, cy, flags);
+  }
+  Long SetActiveWindow(Long window) override {
+    const Long previous = inner_.SetActiveWindow(window);
+    if (g_watcher)
+      Server::Tell("setActiveWindow", Fields({{"window", TitleOf(window)},
+                                              {"previous", previous ? nlohmann::json(TitleOf(previous)) : nullptr}}));
+    return previous;
+  }
+  bool SetForegroundWindow(Long window) override {
+    const bool ok = inner_.SetForegroundWindow(window);
+    if (g_watcher) Server::Tell("setForegroundWindow", Fields({{"window", TitleOf(window)}, {"ok", ok}}));
+    return ok;
+  }
+  Long GetForegroundWindow() override { return inner_.GetForegroundWindow(); }
+  bool OpenIcon(Long window) override {
+    const bool ok = inner_.OpenIcon(window);
+    if (g_watcher) Server::Tell("openIcon", Fields({{"window", TitleOf(window)}, {"ok", ok}}));
+    return ok;
+  }
+  bool IsWindow(Long window) override { return inner_.IsWindow(window); }
+  bool PostMessageA(Long window, Long message, Long wParam, Long lParam) override {
+    return inner_.PostMessageA(window, message, wParam, lParam);
+  }
+
+ private:
+  // The whole title in UTF-8, whatever the ANSI code page can hold; a handle that is no window by its number.
+  static std::string TitleOf(Long window) {
+    HWND w = reinterpret_cast<HWND>(static_cast<INT_PTR>(window));
+    if (!::IsWindow(w)) return std::to_string(window);
+    wchar_t text[kLongestTitle] = {};
+    const int n = ::GetWindowTextW(w, text, kLongestTitle);
+    return win::Narrow(text, n > 0 ? n : 0);
+  }
+  static constexpr int kLongestTitle = 512;
+  WindowSystem& inner_;
+};
+
+// The OS ports with the desktop watched.
+Platform WithWatchedWindows(const Platform& p, WindowSystem& windows) {
+  return Platform{p.host,   windows,  p.processes, p.keyboard, p.profiles, p.messageBoxes, p.pump,
+                  p.screen, p.module, p.pictures,  p.text,     p.statusListener};
+}
+
 struct Shared {
-  explicit Shared(HINSTANCE module) : platform(module, host, pictures, &statuses), module(platform.platform()) {}
+  explicit Shared(HINSTANCE module)
+      : platform(module, host, pictures, &statuses),
+        windows(platform.platform().windows),
+        watched(WithWatchedWindows(platform.platform(), windows)),
+        module(watched) {}
   win::ComHostObjects host;
   WatchedPictures pictures;
   WatchedStatus statuses;
   win::ComLanguageTexts languages;
   win::WinPlatform platform;
+  WatchedWindows windows;
+  Platform watched;
   Module module;
 };
 

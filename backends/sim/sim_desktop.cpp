@@ -133,19 +133,27 @@ bool SimDesktop::SetWindowPos(Long window, Long insertAfter, Long x, Long y, Lon
   return true;
 }
 
+nlohmann::json SimDesktop::TitleOrNull(Long handle) const {
+  return handle == 0 ? nlohmann::json(nullptr) : nlohmann::json(TitleOf(handle));
+}
+
 Long SimDesktop::SetActiveWindow(Long window) {
-  Long previous = active_;
-  if (Find(window)) active_ = window;
-  trace_.Add("setActiveWindow", {{"window", TitleOf(window)}});
+  // Another thread's window is left as it is and the call answers 0, as on Windows.
+  const SimWindow* w = Find(window);
+  Long previous = 0;
+  if (w && w->hostThread) {
+    previous = active_;
+    active_ = window;
+  }
+  trace_.Add("setActiveWindow", {{"window", TitleOf(window)}, {"previous", TitleOrNull(previous)}});
   return previous;
 }
 
 bool SimDesktop::SetForegroundWindow(Long window) {
-  trace_.Add("setForegroundWindow", {{"window", TitleOf(window)}});
-  if (!Find(window)) return false;
-  if (foregroundHolder_ != 0 && foregroundHolder_ != window) return false;
-  SwitchForeground(window);
-  return true;
+  const bool ok = Find(window) && (foregroundHolder_ == 0 || foregroundHolder_ == window);
+  trace_.Add("setForegroundWindow", {{"window", TitleOf(window)}, {"ok", ok}});
+  if (ok) SwitchForeground(window);
+  return ok;
 }
 
 void SimDesktop::SwitchForeground(Long window) {
@@ -160,10 +168,11 @@ void SimDesktop::SwitchForeground(Long window) {
 }
 
 bool SimDesktop::OpenIcon(Long window) {
-  trace_.Add("openIcon", {{"window", TitleOf(window)}});
   SimWindow* w = Find(window);
-  if (!w) return false;
-  // Restored to where it stood, and activated.
+  // Only a minimised window is restored (to where it stood, and activated); for any other the call fails.
+  const bool restored = w && w->minimized;
+  trace_.Add("openIcon", {{"window", TitleOf(window)}, {"ok", restored}});
+  if (!restored) return false;
   w->minimized = false;
   active_ = window;
   return true;

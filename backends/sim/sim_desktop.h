@@ -21,6 +21,9 @@ struct SimWindow {
   WindowRect rect{100, 100, 740, 580};  // where it stands when not minimised
   bool topmost = false;
   bool minimized = false;  // GetWindowRect then gives the icon's rectangle, kMinimizedRect
+  // A window of the host's own thread (its main window, the scenario's windows): only such a window can be
+  // made active by the host, as SetActiveWindow does nothing to another thread's window.
+  bool hostThread = false;
   // Reaction to a posted message: gone this long after it arrives, or never when ignoresClose.
   std::int64_t closeAfterMs = 0;
   bool ignoresClose = false;
@@ -39,7 +42,8 @@ class SimDesktop : public WindowSystem {
   // The operator closes the topmost window of this title other than `keep`: it goes at once, whatever its
   // program would make of a posted close. Traced; false when there is no such window.
   bool CloseByOperator(const std::string& title, Long keep = 0);
-  // The window becomes active and, unless another holds it, the foreground window.
+  // The window becomes active and, unless another holds it, the foreground window: as its own program
+  // activates it.
   void Activate(Long handle) {
     active_ = handle;
     SwitchForeground(handle);
@@ -58,6 +62,8 @@ class SimDesktop : public WindowSystem {
   // Handles from top to bottom.
   std::vector<Long> ZOrder() const;
   std::string TitleOf(Long handle) const;
+  // A handle a call gave back, as the trace names it: its title, null for none.
+  nlohmann::json TitleOrNull(Long handle) const;
   Long foreground() const { return foreground_; }
 
   // The window after `from` is `to` for the next `times` steps of a walk, as when other programs

@@ -33,7 +33,7 @@ bool SimProcesses::CreateProcessA(const std::string& commandLine, bool, Long, co
   run.windowsExpected = (program.title.empty() ? 0 : 1) + (!program.secondTitle.empty() && program.secondAfterMs >= 0);
   run.failingWaits = program.failingWaits;
   run.failingWaitsThrow = program.failingWaitsThrow;
-  auto openWindow = [this, startup, program, process](const std::string& title) {
+  auto openWindow = [this, startup, program, process](const std::string& title, bool minimized) {
     if (auto r = running_.find(process); r != running_.end() && r->second.ended) return;
     SimWindow w;
     w.title = title;
@@ -48,14 +48,15 @@ bool SimProcesses::CreateProcessA(const std::string& commandLine, bool, Long, co
     }
     w.closeAfterMs = program.closeAfterMs;
     w.ignoresClose = program.ignoresClose;
+    w.minimized = minimized;
     Long handle = desktop_.Open(w);
-    desktop_.Activate(handle);
+    if (!minimized) desktop_.Activate(handle);
     auto r = running_.find(process);
     if (r != running_.end()) r->second.windows.push_back(handle);
   };
-  if (!program.title.empty()) clock_.ScheduleAfter(program.appearsAfterMs, [=] { openWindow(program.title); });
+  if (!program.title.empty()) clock_.ScheduleAfter(program.appearsAfterMs, [=] { openWindow(program.title, program.minimized); });
   if (!program.secondTitle.empty() && program.secondAfterMs >= 0)
-    clock_.ScheduleAfter(program.secondAfterMs, [=] { openWindow(program.secondTitle); });
+    clock_.ScheduleAfter(program.secondAfterMs, [=] { openWindow(program.secondTitle, false); });
   info.hProcess = nextHandle_++;
   info.hThread = nextHandle_++;
   info.dwProcessId = info.hProcess;

@@ -19,6 +19,7 @@ struct SimProgram {
   bool ignoresClose = false;
   std::string secondTitle;        // a second window, as a remote connection opens it
   std::int64_t secondAfterMs = -1;  // -1 = never
+  bool minimized = false;           // its first window opens minimised, and so not activated
   std::int64_t endsAfterMs = -1;    // the process ends this long after its start; -1 = once its windows are gone
   WindowRect rect{100, 100, 740, 580};  // of its windows, before the start-up position and size apply
   // The first this many waits on the process fail: WAIT_FAILED comes back, or the call throws.

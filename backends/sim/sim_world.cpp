@@ -29,6 +29,7 @@ Long SimWorld::OpenHostWindow(const std::string& title) {
   SimWindow w;
   w.title = title;
   w.rect = WindowRect{0, 0, screen.widthPixels, screen.heightPixels};
+  w.hostThread = true;
   Long h = desktop.Open(w);
   desktop.Activate(h);
   return h;

@@ -84,7 +84,7 @@ TEST(Run, ATypicalStepIsShownAcknowledgedByOkAndRecorded) {
   const std::set<std::string> kinds = {"read",          "write",    "report", "closeReport",  "message",     "picture",
                                        "lookupText",    "status",   "launch", "setWindowPos", "postMessage", "keys",
                                        "changePicture", "snapshot", "tick",   "press",        "hostError",
-                                       "idle"};
+                                       "idle",          "windowOpened"};
   for (const auto& l : trace) {
     ASSERT_TRUE(l.contains("t") && l["t"].is_number_integer()) << l;
     EXPECT_TRUE(kinds.count(l["ev"].get<std::string>())) << l;

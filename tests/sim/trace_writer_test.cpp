@@ -23,7 +23,7 @@ TEST(TraceWriter, WritesOnlyTheListedKindsAndOfKeystrokesOnlyTheirCount) {
   options.fileAreaShown = "../line";
   const std::vector<sim::TraceEvent> events = {
       {5, "textWidth", {{"text", "3:Blade"}, {"width", 1200}}},
-      {6, "windowOpened", {{"window", "Editor"}}},
+      {6, "wait", {{"ok", true}}},
       {7, "scenario", {{"index", 0}}},
       {8, "keys", {{"count", 14}, {"keys", "hunter2{ENTER}"}, {"vk", 72}}},
       {9, "report", {{"description", "Bad key in hunter2{ENTER}"}, {"number", 5}}},

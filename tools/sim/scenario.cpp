@@ -279,7 +279,8 @@ class Parser {
         Path pp = path / "programs" / token;
         if (token.empty()) Fail(pp, "a program needs its command-line token as the key");
         Object(p, pp);
-        OnlyKeys(p, pp, {"title", "appearsAfterMs", "closeAfterMs", "ignoresClose", "secondTitle", "secondAfterMs"});
+        OnlyKeys(p, pp,
+                 {"title", "appearsAfterMs", "closeAfterMs", "ignoresClose", "secondTitle", "secondAfterMs", "minimized"});
         sim::SimProgram program;
         if (p.contains("title")) program.title = String(p["title"], pp / "title");
         if (p.contains("appearsAfterMs")) program.appearsAfterMs = Millis(p["appearsAfterMs"], pp / "appearsAfterMs");
@@ -289,6 +290,11 @@ class Parser {
         if (p.contains("secondAfterMs"))
           program.secondAfterMs = Int(p["secondAfterMs"], pp / "secondAfterMs", -1,
                                       std::numeric_limits<std::int32_t>::max(), "an integer (ms), -1 for never");
+        if (p.contains("minimized")) {
+          program.minimized = Bool(p["minimized"], pp / "minimized");
+          if (program.minimized && program.title.empty())
+            Fail(pp / "minimized", "a program without a window (no title) has nothing to minimise");
+        }
         s.programs[token] = program;
       }
     }

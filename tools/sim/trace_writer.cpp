@@ -10,10 +10,12 @@
 namespace ovrelt::simtool {
 namespace {
 
-const std::set<std::string> kWritten = {"read",          "write",    "report", "closeReport",  "message",     "picture",
-                                        "lookupText",    "status",   "launch", "setWindowPos", "postMessage", "keys",
-                                        "changePicture", "snapshot", "tick",   "press",        "hostError",
-                                        "closeWindow",   "endProgram",  "idle"};
+const std::set<std::string> kWritten = {
+    "read",         "write",         "report",     "closeReport",     "message",          "picture",
+    "lookupText",   "status",        "launch",     "setWindowPos",    "postMessage",      "keys",
+    "changePicture", "snapshot",     "tick",       "press",           "hostError",        "closeWindow",
+    "endProgram",   "idle",          "windowOpened", "windowClosed",  "setActiveWindow", "setForegroundWindow",
+    "openIcon"};
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to, bool wholeFolder) {
   if (from.empty()) return;

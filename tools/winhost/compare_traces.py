@@ -8,9 +8,11 @@ stands for, with their reads.
 Compared, with their fields: read (name, value or error with its number and description), write (name,
 value), report (number, description, source, text, first), closeReport, status (code), message (text),
 picture (file, ok; its path is written the way each system writes paths), changePicture (name), lookupText
-(key, text), press (key) and snapshot (name, panel, textRuns); and what the desktop's programs saw (winhost --stand-ins):
-launch (cmdline, posMode, x, y, width, height), setWindowPos (window, insertAfter, x, y, cx, cy, flags),
-postMessage (window, msg) and keys (count).
+(key, text), press (key) and snapshot (name, panel, textRuns); what the control asked of the desktop to
+bring a window forward and what the system answered: setActiveWindow (window, previous), setForegroundWindow
+(window, ok) and openIcon (window, ok); and what the desktop's programs saw (winhost --stand-ins): launch
+(cmdline, posMode, x, y, width, height), windowOpened (window), windowClosed (window), setWindowPos (window,
+insertAfter, x, y, cx, cy, flags), postMessage (window, msg) and keys (count).
 
 Snapshots are compared by name, panel state and text runs (textRuns: where the painter draws text), and
 then by their pictures: the same size, the same pixels outside the text runs, and inside each text run
@@ -53,6 +55,11 @@ COMPARED = {
     "picture": ("file", "ok"),
     "press": ("key",),
     "launch": ("cmdline", "posMode", "x", "y", "width", "height"),
+    "setActiveWindow": ("window", "previous"),
+    "setForegroundWindow": ("window", "ok"),
+    "openIcon": ("window", "ok"),
+    "windowOpened": ("window",),
+    "windowClosed": ("window",),
     "setWindowPos": ("window", "insertAfter", "x", "y", "cx", "cy", "flags"),
     "postMessage": ("window", "msg"),
     "keys": ("count",),

@@ -2,13 +2,17 @@
 // programs' command names; each copy finds its behaviour by its own file name in the list that
 // OVRELT_DESKTOP_PROGRAMS names (winhost writes it from the scenario), its fields in program_list.h's form:
 //   <token> TAB <title> TAB <appearsAfterMs> TAB <closeAfterMs> TAB <ignoresClose 0|1> TAB <secondTitle>
-//   TAB <secondAfterMs>          (-1: never)
+//   TAB <secondAfterMs> (-1: never) TAB <minimized 0|1: the first window opens minimised>
 // The token is a file name ("notepad.exe") or a full path ("C:\Line\glue.exe"), matched without case.
 // Its windows have an edit box that takes typed text; WM_CLOSE closes a window after closeAfterMs, or is
 // refused. When OVRELT_DESKTOP_LOG names a file, what was done to the program is appended to it, one line
-// each, TAB-separated in the same form, starting with GetTickCount64():
+// each, TAB-separated in the same form, starting with the microseconds of QueryPerformanceCounter (one
+// clock for every process, so that winhost puts the lines in order with its own):
 //   launch  <command line> <STARTF flags> <x> <y> <width> <height>
+//   opened  <title>                     (a window shown; minimised or not)
+//   closed  <title>                     (a window destroyed)
 //   moved   <title> <left> <top> <width> <height> <insert after> <SWP_NOACTIVATE|SWP_SHOWWINDOW of the flags>
+//           (not its restoring from the icon: the control's OpenIcon is traced by the control)
 //   posted  <title> <message>
 //   key     <title>                     (what was typed is never written)
 #include <windows.h>
@@ -28,6 +32,7 @@ struct Behaviour {
   bool ignoresClose = false;
   std::wstring secondTitle;
   int secondAfterMs = -1;
+  bool minimized = false;
 };
 
 constexpr UINT_PTR kCloseTimer = 1;
@@ -80,10 +85,18 @@ std::wstring TitleOf(HWND w) {
   return text;
 }
 
+long long Microseconds() {
+  LARGE_INTEGER f{}, now{};
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&now);
+  const long long frequency = f.QuadPart > 0 ? f.QuadPart : 1;
+  return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
+}
+
 // One line per call; every copy appends to the same file, so each line is one write.
 void Log(const std::vector<std::wstring>& fields) {
   if (g_log.empty()) return;
-  std::wstring line = std::to_wstring(GetTickCount64());
+  std::wstring line = std::to_wstring(Microseconds());
   for (const auto& f : fields) {
     line += L'\t';
     line += ovrelt::winhost::EscapeField(f);
@@ -135,6 +148,7 @@ bool LoadBehaviour() {
     g_behaviour.ignoresClose = f[4] == L"1";
     g_behaviour.secondTitle = f[5];
     g_behaviour.secondAfterMs = _wtoi(f[6].c_str());
+    g_behaviour.minimized = f.size() > 7 && f[7] == L"1";
     return true;
   }
   return false;
@@ -148,8 +162,11 @@ std::wstring InsertAfterName(HWND after) {
   return TitleOf(after);
 }
 
+constexpr wchar_t kWasIconic[] = L"OvreltWasIconic";
+
 void LogMove(HWND w, const WINDOWPOS& pos) {
-  if (g_ownMove || (pos.flags & SWP_NOZORDER)) return;
+  const bool restored = GetPropW(w, kWasIconic) && !IsIconic(w);
+  if (g_ownMove || restored || (pos.flags & SWP_NOZORDER)) return;
   // Activation raises a window without moving it; that is no placement of the starter's.
   if (pos.hwndInsertAfter == HWND_TOP && (pos.flags & SWP_NOMOVE) && (pos.flags & SWP_NOSIZE)) return;
   RECT r{};
@@ -169,6 +186,9 @@ LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
       SetFocus(GetDlgItem(w, kEditId));
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      SetPropW(w, kWasIconic, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(IsIconic(w) ? 1 : 0)));
+      break;
     case WM_WINDOWPOSCHANGED:
       LogMove(w, *reinterpret_cast<const WINDOWPOS*>(lp));
       break;
@@ -187,6 +207,8 @@ LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_DESTROY:
+      Log({L"closed", TitleOf(w)});
+      RemovePropW(w, kWasIconic);
       if (--g_openWindows == 0) PostQuitMessage(0);
       return 0;
   }
@@ -209,12 +231,13 @@ HWND Open(const std::wstring& title, int show, bool first) {
   ShowWindow(w, show);
   UpdateWindow(w);
   g_ownMove = false;
+  Log({L"opened", title});
   return w;
 }
 
 void CALLBACK OpenMain(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  Open(g_behaviour.title, g_show, true);
+  Open(g_behaviour.title, g_behaviour.minimized ? SW_SHOWMINNOACTIVE : g_show, true);
 }
 
 void CALLBACK OpenSecond(HWND, UINT, UINT_PTR id, DWORD) {

@@ -78,15 +78,22 @@ class Factory final : public IClassFactory {
 
 std::string Utf8(const std::wstring& w) { return testhosts::Narrow(w.data(), w.size()); }
 
-// The program's one trace, on the real clock from the start of the run.
+// The program's one trace, on the real clock from the start of the run: the clock the stand-ins log by.
 struct Recorder {
-  ULONGLONG start = 0;
-  std::vector<sim::TraceEvent> events;
+  std::int64_t startUs = 0;
+  std::vector<TimedEvent> events;
   HWND control = nullptr;
 
-  std::int64_t Now() const { return static_cast<std::int64_t>(GetTickCount64() - start); }
+  std::int64_t Now() const { return (Microseconds() - startUs) / 1000; }
   void Add(const std::string& ev, nlohmann::json fields = nlohmann::json::object()) {
-    events.push_back({Now(), ev, std::move(fields)});
+    const std::int64_t us = Microseconds() - startUs;
+    events.push_back({{us / 1000, ev, std::move(fields)}, us});
+  }
+  std::size_t size() const { return events.size(); }
+  std::vector<sim::TraceEvent> Events() const {
+    std::vector<sim::TraceEvent> out;
+    for (const auto& e : events) out.push_back(e.event);
+    return out;
   }
 };
 Recorder g_trace;
@@ -343,11 +350,12 @@ class Player {
       SetCurrentDirectoryW(folder.wstring().c_str());
     }
 
-    g_trace.start = GetTickCount64();
+    g_trace.startUs = Microseconds();
     // The host's main window, as the simulated desktop has it: active when the control starts (which takes
     // it as its host window) unless the scenario activates another one.
     container_ = std::make_unique<wintest::TestContainer>(kPanelWidth, kPanelHeight);
     SetWindowTextW(container_->window(), kHostWindowTitle);
+    g_trace.Add("windowOpened", {{"window", Utf8(kHostWindowTitle)}});
     SetForegroundWindow(container_->window());
     SetActiveWindow(container_->window());
     for (const auto& w : s_.windows) OpenDesktopWindow(w);
@@ -381,10 +389,10 @@ class Player {
 
     UnhookWindowsHookEx(cbt);
     UnhookWindowsHookEx(msgs);
-    result_.events = g_trace.events;
+    result_.events = g_trace.Events();
     if (standIns_ && !s_.programs.empty())
     {
-      result_.events = Merge(std::move(result_.events), ReadStandInLog(out_ / "programs", g_trace.start));
+      result_.events = Merge(g_trace.events, ReadStandInLog(out_ / "programs", g_trace.startUs));
       // The storyboard finds each snapshot by its place in the trace, which the merge moved.
       size_t n = 0;
       for (size_t i = 0; i < result_.events.size() && n < result_.snapshots.size(); ++i)
@@ -447,6 +455,7 @@ class Player {
                              nullptr);
     ShowWindow(h, w.active ? SW_SHOW : SW_SHOWNOACTIVATE);
     if (w.active) SetForegroundWindow(h);
+    g_trace.Add("windowOpened", {{"window", w.title}});
   }
 
   void Mark(const ScenarioEvent& e, nlohmann::json detail) {
@@ -610,7 +619,7 @@ class Player {
     } else {
       record.error = "the control is destroyed";
     }
-    record.traceIndex = g_trace.events.size();
+    record.traceIndex = g_trace.size();
     g_trace.Add("snapshot", {{"name", name},
                              {"png", record.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(record.png)},
                              {"panel", PanelState()},
@@ -734,9 +743,9 @@ int Main(int argc, char** argv) {
     std::cerr << "schrittleiste-winhost: " << e.what() << "\n";
   }
   if (exit != kExitBadInput)
-    std::cout << outDir << ": " << g_trace.events.size() << " events, "
+    std::cout << outDir << ": " << g_trace.size() << " events, "
               << std::count_if(g_trace.events.begin(), g_trace.events.end(),
-                               [](const sim::TraceEvent& e) { return e.ev == "tick"; })
+                               [](const TimedEvent& e) { return e.event.ev == "tick"; })
               << " ticks\n";
   OleUninitialize();
   return exit;

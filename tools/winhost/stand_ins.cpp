@@ -60,7 +60,7 @@ bool PlaceStandIns(const simtool::Scenario& scenario, const std::filesystem::pat
     }
     list += EscapeField(token) + "\t" + EscapeField(p.title) + "\t" + std::to_string(p.appearsAfterMs) + "\t" +
             std::to_string(p.closeAfterMs) + "\t" + (p.ignoresClose ? "1" : "0") + "\t" + EscapeField(p.secondTitle) +
-            "\t" + std::to_string(p.secondAfterMs) + "\n";
+            "\t" + std::to_string(p.secondAfterMs) + "\t" + (p.minimized ? "1" : "0") + "\n";
   }
   const std::filesystem::path file = folder / "programs.txt";
   if (!simtool::WriteWholeFile(file, list, error)) return false;
@@ -71,8 +71,19 @@ bool PlaceStandIns(const simtool::Scenario& scenario, const std::filesystem::pat
   return true;
 }
 
-std::vector<sim::TraceEvent> ReadStandInLog(const std::filesystem::path& folder, std::uint64_t start) {
-  std::vector<sim::TraceEvent> out;
+std::int64_t Microseconds() {
+  static const LONGLONG frequency = [] {
+    LARGE_INTEGER f{};
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart > 0 ? f.QuadPart : 1;
+  }();
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return static_cast<std::int64_t>(now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency);
+}
+
+std::vector<TimedEvent> ReadStandInLog(const std::filesystem::path& folder, std::int64_t startUs) {
+  std::vector<TimedEvent> out;
   std::istringstream in(ReadAll(folder / "log.txt"));
   std::string line;
   bool inKeys = false;
@@ -80,14 +91,16 @@ std::vector<sim::TraceEvent> ReadStandInLog(const std::filesystem::path& folder,
     if (!line.empty() && line.back() == '\r') line.pop_back();
     auto f = Fields(line);
     if (f.size() < 2) continue;
-    const std::int64_t t =
-        static_cast<std::int64_t>(std::strtoull(f[0].c_str(), nullptr, 10)) - static_cast<std::int64_t>(start);
+    const std::int64_t us = std::strtoll(f[0].c_str(), nullptr, 10) - startUs;
+    const std::int64_t t = us / 1000;
     const std::string& kind = f[1];
+    auto add = [&](const char* ev, nlohmann::json fields) { out.push_back({{t, ev, std::move(fields)}, us}); };
     if (kind == "key") {
       if (inKeys) {
-        out.back().fields["count"] = out.back().fields["count"].get<int>() + 1;
+        auto& fields = out.back().event.fields;
+        fields["count"] = fields["count"].get<int>() + 1;
       } else {
-        out.push_back({t, "keys", {{"count", 1}}});
+        add("keys", {{"count", 1}});
       }
       inKeys = true;
       continue;
@@ -95,36 +108,54 @@ std::vector<sim::TraceEvent> ReadStandInLog(const std::filesystem::path& folder,
     inKeys = false;
     if (kind == "launch" && f.size() >= 8) {
       const long flags = Number(f[3]);
-      out.push_back({t, "launch",
+      add("launch",
                      {{"cmdline", f[2]},
                       {"posMode", (flags & STARTF_USESIZE) ? 2 : (flags & STARTF_USEPOSITION) ? 1 : 0},
                       {"x", Number(f[4])},
                       {"y", Number(f[5])},
                       {"width", Number(f[6])},
                       {"height", Number(f[7])},
-                      {"ok", true}}});
+                      {"ok", true}});
+    } else if ((kind == "opened" || kind == "closed") && f.size() >= 3) {
+      add(kind == "opened" ? "windowOpened" : "windowClosed", {{"window", f[2]}});
     } else if (kind == "moved" && f.size() >= 9) {
-      out.push_back({t, "setWindowPos",
+      add("setWindowPos",
                      {{"window", f[2]},
                       {"x", Number(f[3])},
                       {"y", Number(f[4])},
                       {"cx", Number(f[5])},
                       {"cy", Number(f[6])},
                       {"insertAfter", f[7]},
-                      {"flags", Number(f[8])}}});
+                      {"flags", Number(f[8])}});
     } else if (kind == "posted" && f.size() >= 4) {
-      out.push_back({t, "postMessage", {{"window", f[2]}, {"msg", Number(f[3])}}});
+      add("postMessage", {{"window", f[2]}, {"msg", Number(f[3])}});
     }
   }
   return out;
 }
 
-std::vector<sim::TraceEvent> Merge(std::vector<sim::TraceEvent> host, const std::vector<sim::TraceEvent>& desktop) {
-  // A program sees a move while the control's call is still running (the system sends it): within one
-  // millisecond, what the control went on to do (its status) came after.
-  std::vector<sim::TraceEvent> all(desktop.begin(), desktop.end());
-  all.insert(all.end(), host.begin(), host.end());
-  std::stable_sort(all.begin(), all.end(), [](const sim::TraceEvent& a, const sim::TraceEvent& b) { return a.t < b.t; });
+std::vector<sim::TraceEvent> Merge(const std::vector<TimedEvent>& host, const std::vector<TimedEvent>& desktop) {
+  std::vector<TimedEvent> programs(desktop);
+  std::stable_sort(programs.begin(), programs.end(),
+                   [](const TimedEvent& a, const TimedEvent& b) { return a.us < b.us; });
+  std::vector<sim::TraceEvent> all;
+  all.reserve(host.size() + programs.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < host.size();) {
+    // One poll: a tick and the reads right after it, or reads alone; anything else is a block of its own.
+    std::size_t end = i + 1;
+    if (host[i].event.ev == "tick" || host[i].event.ev == "read")
+      while (end < host.size() && host[end].event.ev == "read") ++end;
+    const std::int64_t last = host[end - 1].us;
+    // A program sees a move while the control's call still runs (the system sends it), so a line at the
+    // same microsecond as the control's next event came before it.
+    for (; next < programs.size() && programs[next].us <= last; ++next) {
+      all.push_back(programs[next].event);
+      all.back().t = std::min(all.back().t, host[i].event.t);  // moved before the poll, never after it in time
+    }
+    for (; i < end; ++i) all.push_back(host[i].event);
+  }
+  for (; next < programs.size(); ++next) all.push_back(programs[next].event);
   return all;
 }
 

@@ -20,12 +20,23 @@ namespace ovrelt::winhost {
 bool PlaceStandIns(const simtool::Scenario& scenario, const std::filesystem::path& helper,
                    const std::filesystem::path& folder, std::string* error);
 
-// The log's lines as the simulator traces the same things: launch, setWindowPos, postMessage, and keys
-// (a run of key messages with nothing else between them is one event with their count). `start` is the
-// GetTickCount64() of the trace's time 0.
-std::vector<sim::TraceEvent> ReadStandInLog(const std::filesystem::path& folder, std::uint64_t start);
+// The microseconds of the one clock that winhost and every stand-in read (QueryPerformanceCounter is the
+// same for all processes), so that their lines fall in order even within one millisecond.
+std::int64_t Microseconds();
 
-// Both traces in order of time; at equal times the desktop's events first.
-std::vector<sim::TraceEvent> Merge(std::vector<sim::TraceEvent> host, const std::vector<sim::TraceEvent>& desktop);
+// A trace event with the microsecond it happened at, for the merge.
+struct TimedEvent {
+  sim::TraceEvent event;
+  std::int64_t us = 0;
+};
+
+// The log's lines as the simulator traces the same things: launch, windowOpened, windowClosed,
+// setWindowPos, postMessage, and keys (a run of key messages with nothing else between them is one event
+// with their count). `startUs` is the Microseconds() of the trace's time 0.
+std::vector<TimedEvent> ReadStandInLog(const std::filesystem::path& folder, std::int64_t startUs);
+
+// Both traces in order of time. A program's line never goes among the reads of one poll of the control
+// (its tick and the reads that follow it): it happened beside the poll, not in it, so it goes before it.
+std::vector<sim::TraceEvent> Merge(const std::vector<TimedEvent>& host, const std::vector<TimedEvent>& desktop);
 
 }  // namespace ovrelt::winhost
