@@ -154,12 +154,50 @@ TEST(ExternOeffnen, BringsTheWindowForwardAndRestoresItBeforeItIsMeasuredAndPlac
       EXPECT_EQ(e.fields["window"], "Editor - old.txt") << e.ev;
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"setActiveWindow", "setForegroundWindow", "openIcon", "setWindowPos"}));
+    // What the system answers: another program's window is not the host's to activate, it comes to the
+    // foreground, and only an icon is restored.
+    EXPECT_TRUE(line.Of("setActiveWindow")[0].fields["previous"].is_null());
+    EXPECT_EQ(line.Of("setForegroundWindow")[0].fields["ok"], true);
+    EXPECT_EQ(line.Of("openIcon")[0].fields["ok"], minimised);
     // Centred with the size it has when shown, not that of its icon.
     ExpectPlaced(line.Of("setWindowPos")[0], "Editor - old.txt", {320, 272, 641, 481, 16});
     EXPECT_FALSE(line.world.desktop.Find(w)->minimized);
     EXPECT_EQ(line.world.desktop.foreground(), w);
     EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
   }
+}
+
+TEST(ExternOeffnen, AProgramThatStartsMinimisedIsFoundAsAnIconAndRestored) {
+  Line line(Definition("PosMode=1\nPosLeft=10\nPosTop=20\n"));
+  SimProgram editor = Editor();
+  editor.minimized = true;
+  line.world.processes.programs["editor.exe"] = editor;
+  Schrittleiste& s = line.Create();
+  s.SchrittFunkKey_MouseUp();
+  const Long w = line.world.desktop.FindByTitle("Editor - doc.txt");
+  ASSERT_NE(w, 0);
+  EXPECT_EQ(line.Of("openIcon").at(0).fields["ok"], true);
+  EXPECT_FALSE(line.world.desktop.Find(w)->minimized);
+  // Placed with its size as shown, where the start-up position put it, not the icon's.
+  ExpectPlaced(line.Of("setWindowPos").at(0), "Editor - doc.txt", {10, 20, 640, 480, 16});
+  EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
+}
+
+TEST(SimDesktop, TheHostActivatesOnlyItsOwnWindows) {
+  Line line("");
+  const Long own = line.world.OpenHostWindow();
+  const Long other = line.Window("Editor");
+  auto& desktop = line.world.desktop;
+  EXPECT_EQ(desktop.SetActiveWindow(other), 0) << "another program's window";
+  EXPECT_EQ(desktop.GetActiveWindow(), own);
+  EXPECT_TRUE(desktop.SetForegroundWindow(other));
+  EXPECT_EQ(desktop.foreground(), other);
+  EXPECT_FALSE(desktop.OpenIcon(other)) << "a window that is no icon is not restored";
+  EXPECT_EQ(desktop.SetActiveWindow(own), own);
+  const auto traced = line.Of("setActiveWindow");
+  ASSERT_EQ(traced.size(), 2u);
+  EXPECT_TRUE(traced[0].fields["previous"].is_null());
+  EXPECT_EQ(traced[1].fields["previous"], "DCWINDOW");
 }
 
 TEST(ExternOeffnen, TheWindowTitledDcwindowBecomesTheHostWindow) {
