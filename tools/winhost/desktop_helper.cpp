@@ -9,7 +9,7 @@
 // each, TAB-separated in the same form, starting with the microseconds of QueryPerformanceCounter (one
 // clock for every process, so that winhost puts the lines in order with its own):
 //   launch  <command line> <STARTF flags> <x> <y> <width> <height>
-//   opened  <title>                     (a window shown; minimised or not)
+//   opened  <title>                     (a window shown, minimised or not, and given its title)
 //   closed  <title>                     (a window destroyed)
 //   moved   <title> <left> <top> <width> <height> <insert after> <SWP_NOACTIVATE|SWP_SHOWWINDOW of the flags>
 //           (not its restoring from the icon: the control's OpenIcon is traced by the control)
@@ -93,17 +93,18 @@ long long Microseconds() {
   return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
 }
 
-// One line per call; every copy appends to the same file, so each line is one write.
-void Log(const std::vector<std::wstring>& fields) {
+// One line per call; every copy appends to the same file, so each line is one write. `at`: when it
+// happened, when that was before the call.
+void Log(const std::vector<std::wstring>& fields, long long at = -1) {
   if (g_log.empty()) return;
-  std::wstring line = std::to_wstring(Microseconds());
+  std::wstring line = std::to_wstring(at >= 0 ? at : Microseconds());
   for (const auto& f : fields) {
     line += L'\t';
     line += ovrelt::winhost::EscapeField(f);
   }
   const std::string bytes = ToUtf8(line) + "\n";
-  HANDLE h = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         0, nullptr);
+  HANDLE h = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -224,14 +225,16 @@ HWND Open(const std::wstring& title, int show, bool first) {
   const bool position = first && (si.dwFlags & STARTF_USEPOSITION);
   const bool size = first && (si.dwFlags & STARTF_USESIZE);
   g_ownMove = true;
-  HWND w = CreateWindowExW(0, L"OvreltDesktopHelper", title.c_str(), WS_OVERLAPPEDWINDOW,
-                           position ? CW_USEDEFAULT : kDefaultLeft, position ? CW_USEDEFAULT : kDefaultTop,
-                           size ? CW_USEDEFAULT : kDefaultWidth, size ? CW_USEDEFAULT : kDefaultHeight, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+  // Untitled until it is shown as it opens (minimised or not): no window search can find it half made.
+  HWND w = CreateWindowExW(0, L"OvreltDesktopHelper", L"", WS_OVERLAPPEDWINDOW, position ? CW_USEDEFAULT : kDefaultLeft,
+                           position ? CW_USEDEFAULT : kDefaultTop, size ? CW_USEDEFAULT : kDefaultWidth,
+                           size ? CW_USEDEFAULT : kDefaultHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ShowWindow(w, show);
   UpdateWindow(w);
+  const long long found = Microseconds();  // before anyone can find it by its title
+  SetWindowTextW(w, title.c_str());
   g_ownMove = false;
-  Log({L"opened", title});
+  Log({L"opened", title}, found);
   return w;
 }
 
