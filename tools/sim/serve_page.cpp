@@ -79,7 +79,8 @@ input[type=number] { width: 6em; }
 <fieldset><legend>Record</legend>
   <span id="recState">recording</span> <button id="record">stop recording</button> <span id="recEnd"></span><br>
   snapshot <input id="snapName" value="snapshot"> <button id="snapshot">take</button><br>
-  save as <input id="saveName" value="recorded.json"> <button id="save">save</button> <span id="saved"></span>
+  save as <input id="saveName" value="recorded.json"> <button id="save">save</button> <span id="saved"></span><br>
+  <button id="end">end the session</button> <span id="ended"></span>
 </fieldset>
 
 <fieldset id="desktop"><legend>Desktop</legend>
@@ -170,6 +171,9 @@ function show(s) {
   $('recState').textContent = s.recording ? 'recording' : 'recording stopped';
   $('recEnd').textContent = s.recording ? '' : 'Save writes what was done up to ' + (s.recordingEnd / 1000).toFixed(3) + ' s';
   $('record').textContent = s.recording ? 'stop recording' : 'record';
+  // An ended session takes no more actions: every control but Save and the trace's filters is disabled.
+  for (const e of document.querySelectorAll('button, input, select'))
+    if (s.ended && !['save', 'saveName'].includes(e.id) && !e.dataset.kind) e.disabled = true;
   showDesktop(s.desktop);
   const panel = JSON.stringify(s.panel);
   if (panel !== lastPanel) {
@@ -285,6 +289,17 @@ $('snapshot').onclick = () => act({snapshot: $('snapName').value});
 $('save').onclick = () => serial(async () => {
   try { const r = await api('POST', '/api/save', {name: $('saveName').value}); $('saved').textContent = 'saved ' + r.file; }
   catch (e) { $('message').textContent = e.message; }
+});
+// The container closes: the control terminates and the trace is written. Nothing more can be played.
+$('end').onclick = () => serial(async () => {
+  if (!confirm('End the session? The control terminates and nothing more can be played.')) return;
+  stop();
+  try {
+    const r = await api('POST', '/api/end', {});
+    show(r);
+    $('ended').textContent = 'ended at ' + (r.now / 1000).toFixed(3) + ' s: the trace is ' + r.trace;
+    await pullTrace();
+  } catch (e) { $('message').textContent = e.message; }
 });
 $('record').onclick = () => serial(async () => {
   try { show(await api('POST', '/api/record', {on: !state.recording})); }

@@ -86,6 +86,7 @@ nlohmann::json Body(const httplib::Request& req) { return ParseJsonInput(req.bod
 nlohmann::ordered_json State(ServeSession& s) {
   return {{"now", s.Now()},
           {"alive", s.Alive()},
+          {"ended", s.Ended()},
           {"traceSize", s.TraceSize()},
           {"traceOmitted", s.TraceOmitted()},
           {"twipsPerPixel", s.TwipsPerPixel()},
@@ -290,6 +291,24 @@ void PostRecord(World w, const httplib::Request& req, httplib::Response& res) {
   Reply(res, 200, State(w.session));
 }
 
+// The container closes: the body must be an empty object, as every action comes as a request of its own.
+void PostEnd(World w, const httplib::Request& req, httplib::Response& res) {
+  std::lock_guard<std::mutex> lock(w.mutex);
+  try {
+    nlohmann::json body = Body(req);
+    if (!body.is_object() || !body.empty()) throw InputError("end: expected an empty object");
+    if (w.session.Ended()) throw InputError("end: the session has ended already");
+    const std::filesystem::path file = w.session.End();
+    nlohmann::ordered_json state = State(w.session);
+    state["trace"] = file.string();
+    Reply(res, 200, state);
+  } catch (const InputError& e) {
+    Refuse(res, 400, w.session.Shown(e.what()));
+  } catch (const OutputError& e) {
+    Refuse(res, 500, w.session.Shown(e.what()));
+  }
+}
+
 void GetScenario(World w, const httplib::Request&, httplib::Response& res) {
   std::lock_guard<std::mutex> lock(w.mutex);
   Reply(res, 200, w.session.Recorded());
@@ -333,6 +352,7 @@ void ServeServer::Routes() {
   h.Post("/api/advance", on(PostAdvance));
   h.Get("/api/lookup", on(GetLookup));
   h.Post("/api/record", on(PostRecord));
+  h.Post("/api/end", on(PostEnd));
   h.Get("/api/scenario", on(GetScenario));
   h.Post("/api/save", on(PostSave));
 }
@@ -396,7 +416,16 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
   server.Run();
   if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
-  session->End();
+  // A stop ends the session as the page's end does, unless that came first.
+  const bool endedBefore = session->Ended();
+  try {
+    const std::filesystem::path trace = session->End();
+    if (!endedBefore)
+      out << "ended at " << session->Now() << " ms of virtual time: the trace is " << trace.string() << "\n";
+  } catch (const OutputError& e) {
+    err << "schrittleiste-sim: " << e.what() << "\n";
+    return kExitProblems;
+  }
   return kExitOk;
 }
 

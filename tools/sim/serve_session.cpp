@@ -68,9 +68,12 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
       ++omitted_;
     }
   });
+  std::string error;
+  if (!traceFile_.Open(outDir_ / "trace.jsonl", output_, &error)) throw OutputError(error);
   trace.SetSink([this](const sim::TraceEvent& e) {
     ++settledEvents_;
     folder_.Add(e);
+    traceFile_.Write(e);
   });
   trace.SetWindow(kTraceWindow);
   for (const auto& [name, value] : start_.variables) {
@@ -126,18 +129,29 @@ void ServeSession::Settle() {
   if (!clean_) AdvanceTo(Now() + 1);
 }
 
-void ServeSession::End() {
-  stage_->End();
-  clean_ = false;
+std::filesystem::path ServeSession::End() {
+  const std::filesystem::path file = outDir_ / "trace.jsonl";
+  if (endedAt_) return file;
+  // As `run` at `until`: everything due up to now has run, then the container closes.
   Settle();
+  sim::SimWorld& w = stage_->world();
+  endedAt_ = Now();
+  w.clock.FastForwardTo(*endedAt_);
+  stage_->End();
+  w.trace.Settle();
+  std::string error;
+  if (!traceFile_.Commit(&error)) throw OutputError(error);
+  return file;
 }
 
 void ServeSession::Advance(std::int64_t ms) {
+  if (endedAt_) throw InputError("advance: the session has ended");
   if (ms <= 0) return;
   AdvanceTo(Now() + ms);
 }
 
 void ServeSession::Perform(const nlohmann::json& event) {
+  if (endedAt_) throw InputError("event: the session has ended");
   if (!event.is_object()) throw InputError("event: expected an object");
   if (event.contains("at")) throw InputError("event: at: an event happens now, it takes no time");
   nlohmann::ordered_json recorded = {{"at", 0}};
@@ -218,6 +232,7 @@ std::string ServeSession::PanelPng(std::string* error) {
 }
 
 void ServeSession::Record(bool on) {
+  if (endedAt_) throw InputError("record: the session has ended");
   if (on) {
     stopped_.reset();
     return;
@@ -233,6 +248,8 @@ nlohmann::ordered_json ServeSession::Recorded() {
   if (stopped_) {
     until = stopped_->until;
     recordedCount = stopped_->recorded;
+  } else if (endedAt_) {
+    until = *endedAt_;
   } else {
     Settle();
     until = Now() - 1;  // everything due before now has run, nothing due now

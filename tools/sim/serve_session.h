@@ -15,6 +15,7 @@
 #include "tools/sim/runner.h"
 #include "tools/sim/scenario.h"
 #include "tools/sim/trace_folding.h"
+#include "tools/sim/trace_writer.h"
 
 namespace ovrelt::simtool {
 
@@ -39,9 +40,13 @@ class ServeSession {
 
   std::int64_t Now() const;
   bool Alive() const;
-  // The session ends as a container does: the control terminates, and what it does then is traced, as at
-  // the end of the saved scenario's `run`.
-  void End();
+  // The session ends as a container does: what is due now runs, the control terminates, and what it does
+  // then is traced exactly as `run` of the saved scenario traces it at its `until` (now). The whole trace
+  // is then written to trace.jsonl in the output folder, as `run` writes it; returns that file. Ending an
+  // ended session does nothing more. After it nothing more can be done or played; Save still saves.
+  // OutputError when the trace cannot be written.
+  std::filesystem::path End();
+  bool Ended() const { return endedAt_.has_value(); }
   // The trace as trace.jsonl writes it, from line `from` on (or the oldest one kept, TraceOmitted()); the
   // last lines may still change (a burst of keys counted up, idle ticks folded) until they are settled.
   std::vector<nlohmann::ordered_json> TraceLines(std::size_t from) const;
@@ -98,6 +103,8 @@ class ServeSession {
   TraceWriteOptions output_;
   TraceWriteOptions secretsOnly_;
   TraceFolder folder_{nullptr};
+  TraceFileWriter traceFile_;  // the whole trace, as `run` writes it, made whole at the end
+  std::optional<std::int64_t> endedAt_;
   std::deque<nlohmann::ordered_json> lines_;  // the newest settled ones
   std::size_t omitted_ = 0;
   std::size_t settledEvents_ = 0;              // of every kind, written or not

@@ -114,11 +114,14 @@ int main(int argc, char** argv) {
   serve->add_option("--port", port, "the port (default: a free one)")->check(CLI::Range(0, 65535));
   serve->add_option("--listen", listen, "the address to listen on (default 127.0.0.1)");
   serve->add_option("--font-file", fontFile, fontFileHelp);
-  serve->add_option("--out", serveOut, "output folder for snapshots and saved scenarios (default: out/serve)");
+  serve->add_option("--out", serveOut,
+                    "output folder for snapshots, saved scenarios and the session's trace.jsonl (default: out/serve)");
   serve->footer(
       "Prints one line, \"serving http://ADDRESS:PORT/?token=...\", and serves the page until Ctrl-C. Every\n"
       "request needs the token of this start. Save writes what was done as a scenario in the output folder;\n"
-      "schrittleiste-sim run plays it back to the same trace. The page lists the newest " +
+      "schrittleiste-sim run plays it back to the same trace. The page's end (or Ctrl-C, or SIGTERM) ends the\n"
+      "session as a container ends: the control terminates and the whole trace is written to trace.jsonl in\n"
+      "the output folder, as run writes it. The page lists the newest " +
       std::to_string(simtool::kServeTraceLines) + " trace lines and\ncounts the earlier ones; one request plays at most " +
       std::to_string(simtool::kLongestAdvanceMs / 60000) + " minutes of virtual time.");
 
