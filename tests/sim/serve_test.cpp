@@ -70,7 +70,7 @@ struct Served {
     return json::parse(r->body, nullptr, false);
   }
   json Event(const json& e, int expected = 200) { return Post("/api/event", e, expected); }
-  json Advance(int ms) { return Post("/api/advance", {{"ms", ms}}); }
+  json Advance(int ms, int expected = 200) { return Post("/api/advance", {{"ms", ms}}, expected); }
   std::vector<json> Trace() {
     json t = Get("/api/trace");
     return t.is_object() ? t["lines"].get<std::vector<json>>() : std::vector<json>{};
@@ -126,6 +126,7 @@ TEST(Serve, EveryRequestWithoutTheTokenIsRefused) {
       {"POST", "/api/event", {}, 403},
       {"POST", "/api/advance", {{"X-Token", ""}}, 403},
       {"POST", "/api/save", {}, 403},
+      {"POST", "/api/end", {{"X-Token", wrong}}, 403},
       {"GET", "/?token=" + s.token, {}, 200},
       {"GET", "/api/state?token=" + s.token, {}, 200},
       {"GET", "/api/state", {{"X-Token", s.token}}, 200},
@@ -140,6 +141,7 @@ TEST(Serve, EveryRequestWithoutTheTokenIsRefused) {
   }
   // The refused posts did nothing.
   EXPECT_EQ(s.session->Now(), 0);
+  EXPECT_FALSE(s.session->Ended());
   EXPECT_TRUE(Of(s.Trace(), "press").empty());
   auto page = s.client->Get(("/?token=" + s.token).c_str());
   ASSERT_TRUE(page);
@@ -239,6 +241,49 @@ TEST(Serve, ASessionStartedFromAScenarioWithWaitsAndFailuresReplaysToTheSameTrac
     ended[i].erase("t");
     EXPECT_EQ(replay[i], ended[i]);
   }
+}
+
+std::vector<json> TraceFile(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<json> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+// The page's end closes the container with the remote connection open: the control closes it and the
+// report object, the whole trace is written, and it is exactly what `run` writes for the saved scenario.
+TEST(Serve, TheEndButtonClosesTheContainerAsTheSavedScenariosRunDoesAtItsEnd) {
+  Served s("full-procedure.json");
+  s.Advance(19500);  // logged in on the terminal; a read failed and was reported at 12 s
+  EXPECT_FALSE(std::filesystem::exists(s.dir / "out" / "trace.jsonl")) << "written whole at the end";
+  json ended = s.Post("/api/end", json::object());
+  EXPECT_EQ(ended["ended"], true);
+  EXPECT_EQ(ended["alive"], false);
+  EXPECT_EQ(ended["now"].get<std::int64_t>() >= 19500, true);
+  const std::filesystem::path file = ended["trace"].get<std::string>();
+  EXPECT_EQ(file, s.dir / "out" / "trace.jsonl");
+  const auto trace = TraceFile(file);
+  ASSERT_FALSE(trace.empty());
+  // What the end did: the terminal's windows asked to close and gone, the report object closed last.
+  std::vector<std::string> endKinds;
+  for (std::size_t i = trace.size(); i-- > 0 && trace[i]["t"].get<std::int64_t>() >= 19500;)
+    if (trace[i]["ev"] != "read" && trace[i]["ev"] != "tick" && trace[i]["ev"] != "idle")
+      endKinds.insert(endKinds.begin(), trace[i]["ev"].get<std::string>());
+  EXPECT_EQ(endKinds, (std::vector<std::string>{"postMessage", "windowClosed", "postMessage", "windowClosed",
+                                                "closeReport"}));
+  EXPECT_EQ(s.Trace(), trace) << "the page's trace is the file's";
+
+  // Nothing more can be played; asking again is refused; Save still saves, and it replays to that trace.
+  EXPECT_NE(s.Post("/api/end", json::object(), 400)["error"].get<std::string>().find("ended already"),
+            std::string::npos);
+  EXPECT_NE(s.Advance(100, 400)["error"].get<std::string>().find("the session has ended"), std::string::npos);
+  EXPECT_NE(s.Event({{"press", "SchrittOkKey"}}, 400)["error"].get<std::string>().find("the session has ended"),
+            std::string::npos);
+  EXPECT_EQ(s.Post("/api/end", {{"now", true}}, 400)["error"], "end: expected an empty object");
+  const std::filesystem::path saved = s.Post("/api/save", {{"name", "session.json"}})["file"].get<std::string>();
+  EXPECT_EQ(s.Replay(saved), trace);
+  EXPECT_EQ(s.session->End(), file) << "ending an ended session does nothing more";
+  EXPECT_EQ(TraceFile(file), trace);
 }
 
 // The page fills its form from the state: it must be the world's at the current virtual time.

@@ -130,6 +130,41 @@ async function desktopButtons(browser, sim, area, work) {
   }
 }
 
+// The full procedure with the remote terminal open, ended with the page's button: the control closes the
+// terminal and the error-report object, the trace is written, the page takes no more actions but Save, and
+// the saved scenario's run writes the same trace.
+async function endButton(browser, sim, area, work) {
+  const out = path.join(work, 'out-end');
+  const scenario = path.join(area, '..', 'scenarios', 'full-procedure.json');
+  const served = await startServe(sim, area, out, ['--scenario', scenario]);
+  try {
+    const page = await browser.newPage();
+    await page.goto(served.url);
+    await page.waitForFunction(() => document.getElementById('trace').children.length > 0, kWait);
+    await api(page, 'POST', '/api/advance', {ms: 18000});
+    await oneSecond(page);  // logged in on the terminal
+    const endAt = (await api(page, 'GET', '/api/state')).now;
+    page.once('dialog', (d) => d.accept());
+    await page.click('#end');
+    await page.waitForFunction(() => document.getElementById('ended').textContent.startsWith('ended at '), kWait);
+    await page.waitForFunction(() => document.querySelector('#trace li[data-ev="closeReport"]'), kWait);
+    const disabled = await page.evaluate(() => ['end', 'pressOk', 'run', 'inject', 'record', 'save', 'saveName']
+        .map((id) => [id, document.getElementById(id).disabled]));
+    assert.deepEqual(Object.fromEntries(disabled), {end: true, pressOk: true, run: true, inject: true, record: true,
+                                                     save: false, saveName: false});
+    const written = fs.readFileSync(path.join(out, 'trace.jsonl'), 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+    assert.deepEqual((await api(page, 'GET', '/api/trace')).lines, written, 'the page\'s trace is the file\'s');
+    const ends = written.filter((l) => l.t >= endAt && !['tick', 'read', 'idle', 'snapshot'].includes(l.ev)).map((l) => l.ev);
+    assert.deepEqual(ends, ['postMessage', 'windowClosed', 'postMessage', 'windowClosed', 'closeReport']);
+    const {whole, replayed} = await saveAndReplay(page, sim, out, work, 'ended.json');
+    assert.deepEqual(replayed, whole, 'the saved scenario\'s run ends the same way');
+    await page.close();
+  } finally {
+    served.child.kill('SIGINT');
+    await served.exited;
+  }
+}
+
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-page-'));
   const out = path.join(work, 'out');
@@ -219,8 +254,10 @@ async function main() {
     }
 
     await desktopButtons(browser, sim, area, work);
+    await endButton(browser, sim, area, work);
     console.log('serve page: panel yellow with the OK key, acknowledgement listed, recording replayed to the same trace, ' +
-                'texts and definitions shown, 403 without token, a program ended and a window closed from the desktop list');
+                'texts and definitions shown, 403 without token, a program ended and a window closed from the desktop list, ' +
+                'the session ended with its trace written');
   } finally {
     await browser.close();
     child.kill('SIGINT');

@@ -1,5 +1,6 @@
-// Stops serve with SIGINT and SIGTERM while saves and snapshots are under way: it exits 0, and the output
-// folder holds only whole files.
+// Stops serve with SIGINT and SIGTERM while saves and snapshots are under way: it exits 0, the output
+// folder holds only whole files, and the session ended as a container ends: its trace is written, the
+// control's closing of the error-report object its last line.
 // usage: node serve_stop_test.js SIM FILEAREA
 'use strict';
 const assert = require('node:assert/strict');
@@ -29,6 +30,10 @@ async function stopWhileWriting(signal) {
     const served = await startServe(sim, area, out);
     const first = await post(served, '/api/save', {name: 'first.json'});
     assert.equal(first.status, 200);
+    // A failed read is reported, so the control's end has an error-report object to close.
+    const failing = await post(served, '/api/event', {fail: {op: 'ReadVariable', number: -2147467259, description: 'busy'}});
+    assert.equal(failing.status, 200);
+    assert.equal((await post(served, '/api/advance', {ms: 600})).status, 200);
     // Four clients saving and snapshotting until the server stops taking them; the signal comes after the
     // tenth answer, while the others are under way.
     let answered = 0;
@@ -50,9 +55,15 @@ async function stopWhileWriting(signal) {
 
     const files = fs.readdirSync(out);
     assert.ok(files.includes('first.json'), files.join(' '));
+    assert.ok(files.includes('trace.jsonl'), 'the session\'s trace is written: ' + files.join(' '));
+    assert.match(end.stdout, /ended at \d+ ms of virtual time: the trace is .*trace\.jsonl/);
     for (const f of files) {
       const bytes = fs.readFileSync(path.join(out, f));
-      if (f.endsWith('.json')) {
+      if (f === 'trace.jsonl') {
+        const lines = bytes.toString('utf8').trimEnd().split('\n').map((l) => JSON.parse(l));
+        assert.ok(lines.some((l) => l.ev === 'report'), 'the failed read was reported');
+        assert.equal(lines[lines.length - 1].ev, 'closeReport', signal + ': the end closed the report object');
+      } else if (f.endsWith('.json')) {
         assert.doesNotThrow(() => JSON.parse(bytes.toString('utf8')), f + ' is whole JSON');
       } else if (f.endsWith('.png')) {
         assert.ok(bytes.subarray(bytes.length - kPngEnd.length).equals(kPngEnd), f + ' ends with its IEND chunk');
