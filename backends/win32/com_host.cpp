@@ -3,7 +3,7 @@
 #include "backends/win32/com_host.h"
 
 #include <map>
-#include <tuple>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -182,18 +182,32 @@ class ComVariableServer : public VariableServer {
 
  private:
   // The control reads the same few names every tick: each is made a BSTR once (an [in] BSTR stays the
-  // caller's and unchanged). Bounded, in case a host's designations keep changing.
+  // caller's and unchanged). They come in the same order each tick, so the name after the last one found
+  // is tried first: one comparison a read, where a search compared a long common prefix several times.
+  // Bounded, in case a host's designations keep changing.
   const Bstr& NameOf(const std::string& name) {
-    auto it = names_.find(name);
-    if (it != names_.end()) return it->second;
+    if (next_ < names_.size() && names_[next_].name == name) return *names_[next_++].bstr;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i].name == name) {
+        next_ = i + 1;
+        return *names_[i].bstr;
+      }
+    }
     if (names_.size() >= kKeptNames) names_.clear();
-    return names_.emplace(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(name))
-        .first->second;
+    auto bstr = std::make_unique<Bstr>(name);
+    names_.push_back(KeptName{name, std::move(bstr)});
+    next_ = names_.size();
+    return *names_.back().bstr;
   }
 
+  struct KeptName {
+    std::string name;
+    std::unique_ptr<Bstr> bstr;
+  };
   static constexpr std::size_t kKeptNames = 256;
   HostObject<IOvreltVariableServer> object_;
-  std::map<std::string, Bstr, std::less<>> names_;
+  std::vector<KeptName> names_;
+  std::size_t next_ = 0;  // where the next name is looked for first
 };
 
 class ComPathResolver : public PathResolver {
