@@ -34,7 +34,7 @@ using namespace ovrelt::wintest;
 constexpr wchar_t kProgId[] = L"OvreltSchrittleiste.Schrittleiste";
 constexpr int kWidth = 1276, kHeight = 104;
 constexpr int kStep3OfMachine2 = 2003, kHandAndOk = 0x101;
-constexpr int kRounds = 40;
+constexpr int kRounds = 100;
 constexpr char kAckWordOfMachine2[] = "Ch1.M2_T_zyk_allge<.mM2_mw_visubits>";
 
 int Fail(const char* what) {
