@@ -2,6 +2,8 @@
 // host's COM objects: our dual interfaces where offered, by name through IDispatch otherwise.
 #include "backends/win32/com_host.h"
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -107,6 +109,25 @@ class HostObject {
   std::map<std::wstring, DISPID> ids_;
 };
 
+// Equal texts, compared a word at a time: the system's memcmp behind std::string's == goes byte by byte
+// under Wine, and the names the control reads share long prefixes.
+bool SameText(const std::string& a, const std::string& b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint32_t) <= n; i += sizeof(std::uint32_t)) {
+    std::uint32_t x, y;
+    std::memcpy(&x, p + i, sizeof x);
+    std::memcpy(&y, q + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
+}
+
 VARIANT BstrArg(const Bstr& b) {
   VARIANT v;
   VariantInit(&v);
@@ -186,9 +207,9 @@ class ComVariableServer : public VariableServer {
   // is tried first: one comparison a read, where a search compared a long common prefix several times.
   // Bounded, in case a host's designations keep changing.
   const Bstr& NameOf(const std::string& name) {
-    if (next_ < names_.size() && names_[next_].name == name) return *names_[next_++].bstr;
+    if (next_ < names_.size() && SameText(names_[next_].name, name)) return *names_[next_++].bstr;
     for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i].name == name) {
+      if (SameText(names_[i].name, name)) {
         next_ = i + 1;
         return *names_[i].bstr;
       }
