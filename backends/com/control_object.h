@@ -270,11 +270,11 @@ HRESULT ControlObject::Enter(const char* during, F&& f) {
   if (!control || terminated) return E_UNEXPECTED;
   AddRef();  // a release by the container inside the call must not free us under our feet
   ++depth;
-  HWND previousOwner = nullptr;
+  const win::MessageOwnerSource* previousOwner = nullptr;
   HRESULT hr = S_OK;
   try {
     // Modal to the host's window whether or not the control is in place yet.
-    previousOwner = Server::SetMessageBoxOwner(panel->MessageOwner());
+    previousOwner = Server::SetMessageBoxOwner(panel.get());
     if (boundary_probe::g_inside) boundary_probe::g_inside();
     f(*control);
   } catch (const ReportFailure& e) {

@@ -157,7 +157,9 @@ ITypeInfo* Server::TypeInfoOf(REFGUID guid) {
 
 Module& Server::SharedModule() { return TheShared().module; }
 LanguageSelector& Server::Languages() { return TheShared().languages; }
-HWND Server::SetMessageBoxOwner(HWND owner) { return TheShared().platform.SetMessageBoxOwner(owner); }
+const win::MessageOwnerSource* Server::SetMessageBoxOwner(const win::MessageOwnerSource* owner) {
+  return TheShared().platform.SetMessageBoxOwner(owner);
+}
 
 void Server::SetWatcher(IOvreltControlWatcher* watcher) {
   if (watcher) watcher->AddRef();

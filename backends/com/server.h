@@ -9,6 +9,10 @@
 #include "backends/com/control_view.h"
 #include "src/platform/module.h"
 
+namespace ovrelt::win {
+class MessageOwnerSource;
+}  // namespace ovrelt::win
+
 namespace ovrelt::com {
 
 class Server {
@@ -28,8 +32,8 @@ class Server {
   // Built on the first instance, kept until the process ends: the host's objects live as long.
   static Module& SharedModule();
   static LanguageSelector& Languages();
-  // The window that owns message boxes; returns the previous one.
-  static HWND SetMessageBoxOwner(HWND owner);
+  // What names the window that owns message boxes; returns the previous one.
+  static const win::MessageOwnerSource* SetMessageBoxOwner(const win::MessageOwnerSource* owner);
 
   // The internal watcher (control_view.h), kept with a reference; null ends it.
   static void SetWatcher(IOvreltControlWatcher* watcher);

@@ -2,12 +2,22 @@
 #include "backends/sim/sim_clock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ovrelt::sim {
 
 SimClock::TaskId SimClock::ScheduleAt(std::int64_t at, std::function<void()> task) {
+  const std::int64_t due = std::max(at, now_);
+  // Nothing was scheduled since the cancelled task, and no message loop running now began after it: in its
+  // place this one runs in the same order among the others as it would under a new id.
+  if (withdrawn_ && (*withdrawn_)->first.first == due && (*withdrawn_)->first.second >= loopLimit_) {
+    const auto it = *std::exchange(withdrawn_, std::nullopt);
+    it->second = std::move(task);
+    return it->first.second;
+  }
+  Settle();
   TaskId id = nextId_++;
-  const auto key = std::make_pair(std::max(at, now_), id);
+  const auto key = std::make_pair(due, id);
   if (spare_) {
     spare_.key() = key;
     spare_.mapped() = std::move(task);
@@ -19,8 +29,13 @@ SimClock::TaskId SimClock::ScheduleAt(std::int64_t at, std::function<void()> tas
 }
 
 void SimClock::Cancel(TaskId id) {
+  Settle();
   for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
     if (it->first.second == id) {
+      if (id + 1 == nextId_) {
+        withdrawn_ = it;
+        return;
+      }
       // The control disables its timer and enables it again on every tick: the node serves the next one.
       spare_ = tasks_.extract(it);
       spare_.mapped() = nullptr;
@@ -29,9 +44,20 @@ void SimClock::Cancel(TaskId id) {
   }
 }
 
-std::int64_t SimClock::NextDue() const { return tasks_.begin()->first.first; }
+void SimClock::Settle() {
+  if (!withdrawn_) return;
+  spare_ = tasks_.extract(*std::exchange(withdrawn_, std::nullopt));
+  spare_.mapped() = nullptr;
+}
+
+std::int64_t SimClock::NextDue() const {
+  auto it = tasks_.begin();
+  if (withdrawn_ && it == *withdrawn_) ++it;
+  return it->first.first;
+}
 
 bool SimClock::RunOneDue() {
+  Settle();
   if (tasks_.empty() || tasks_.begin()->first.first > now_) return false;
   Run(tasks_.extract(tasks_.begin()));
   return true;
@@ -39,9 +65,17 @@ bool SimClock::RunOneDue() {
 
 void SimClock::DoEvents() {
   ++doEventsCalls_;
+  Settle();
   // Only what is due when the loop starts runs now; a task that posts another for now runs next time.
   std::int64_t limitId = static_cast<std::int64_t>(nextId_);
-  while (!tasks_.empty() && tasks_.begin()->first.first <= now_) {
+  struct Loop {
+    TaskId& limit;
+    TaskId outer;
+    ~Loop() { limit = outer; }
+  } loop{loopLimit_, std::exchange(loopLimit_, nextId_)};
+  for (;;) {
+    Settle();
+    if (tasks_.empty() || tasks_.begin()->first.first > now_) break;
     auto it = std::find_if(tasks_.begin(), tasks_.end(), [&](const auto& t) {
       return t.first.first <= now_ && static_cast<std::int64_t>(t.first.second) < limitId;
     });
@@ -62,7 +96,9 @@ void SimClock::Sleep(Long milliseconds) {
 }
 
 void SimClock::FastForwardTo(std::int64_t at) {
-  while (!tasks_.empty() && tasks_.begin()->first.first <= at) {
+  for (;;) {
+    Settle();
+    if (tasks_.empty() || tasks_.begin()->first.first > at) break;
     now_ = std::max(now_, tasks_.begin()->first.first);
     RunOneDue();
   }

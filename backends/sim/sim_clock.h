@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "src/platform/ports/os.h"
@@ -18,8 +19,11 @@ class SimClock : public MessagePump {
   // Runs `task` from a message loop once the clock has reached `at`. Same due time: in order of scheduling.
   TaskId ScheduleAt(std::int64_t at, std::function<void()> task);
   TaskId ScheduleAfter(std::int64_t delay, std::function<void()> task) { return ScheduleAt(now_ + delay, std::move(task)); }
+  // A cancelled task that is the newest keeps its place until the clock is next used: scheduled again for
+  // the same time, as the control's timer is when the control disables and enables it within one tick, it
+  // takes that place back, and no other task can tell.
   void Cancel(TaskId id);
-  bool HasPending() const { return !tasks_.empty(); }
+  bool HasPending() const { return tasks_.size() > (withdrawn_ ? 1u : 0u); }
   std::int64_t NextDue() const;  // only when HasPending()
 
   // MessagePump.
@@ -38,11 +42,15 @@ class SimClock : public MessagePump {
   using Tasks = std::map<std::pair<std::int64_t, TaskId>, std::function<void()>>;
   bool RunOneDue();
   void Run(Tasks::node_type node);
+  // Takes a task that kept its place after its cancellation out of the queue.
+  void Settle();
 
   std::int64_t now_ = 0;
   TaskId nextId_ = 1;
   Tasks tasks_;
   Tasks::node_type spare_;  // of a task that has run, for the next one: a tick then allocates nothing
+  std::optional<Tasks::iterator> withdrawn_;
+  TaskId loopLimit_ = 0;  // the innermost running DoEvents runs tasks older than this
   std::uint64_t doEventsCalls_ = 0;
 };
 

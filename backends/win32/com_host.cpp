@@ -2,8 +2,10 @@
 // host's COM objects: our dual interfaces where offered, by name through IDispatch otherwise.
 #include "backends/win32/com_host.h"
 
+#include <cstdint>
+#include <cstring>
 #include <map>
-#include <tuple>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -107,6 +109,25 @@ class HostObject {
   std::map<std::wstring, DISPID> ids_;
 };
 
+// Equal texts, compared a word at a time: the system's memcmp behind std::string's == goes byte by byte
+// under Wine, and the names the control reads share long prefixes.
+bool SameText(const std::string& a, const std::string& b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint32_t) <= n; i += sizeof(std::uint32_t)) {
+    std::uint32_t x, y;
+    std::memcpy(&x, p + i, sizeof x);
+    std::memcpy(&y, q + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
+}
+
 VARIANT BstrArg(const Bstr& b) {
   VARIANT v;
   VariantInit(&v);
@@ -182,18 +203,32 @@ class ComVariableServer : public VariableServer {
 
  private:
   // The control reads the same few names every tick: each is made a BSTR once (an [in] BSTR stays the
-  // caller's and unchanged). Bounded, in case a host's designations keep changing.
+  // caller's and unchanged). They come in the same order each tick, so the name after the last one found
+  // is tried first: one comparison a read, where a search compared a long common prefix several times.
+  // Bounded, in case a host's designations keep changing.
   const Bstr& NameOf(const std::string& name) {
-    auto it = names_.find(name);
-    if (it != names_.end()) return it->second;
+    if (next_ < names_.size() && SameText(names_[next_].name, name)) return *names_[next_++].bstr;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (SameText(names_[i].name, name)) {
+        next_ = i + 1;
+        return *names_[i].bstr;
+      }
+    }
     if (names_.size() >= kKeptNames) names_.clear();
-    return names_.emplace(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(name))
-        .first->second;
+    auto bstr = std::make_unique<Bstr>(name);
+    names_.push_back(KeptName{name, std::move(bstr)});
+    next_ = names_.size();
+    return *names_.back().bstr;
   }
 
+  struct KeptName {
+    std::string name;
+    std::unique_ptr<Bstr> bstr;
+  };
   static constexpr std::size_t kKeptNames = 256;
   HostObject<IOvreltVariableServer> object_;
-  std::map<std::string, Bstr, std::less<>> names_;
+  std::vector<KeptName> names_;
+  std::size_t next_ = 0;  // where the next name is looked for first
 };
 
 class ComPathResolver : public PathResolver {

@@ -38,7 +38,8 @@ class Bstr {
 
 class VariantValue {
  public:
-  VariantValue() { VariantInit(&v_); }
+  // As VariantInit, which sets the type alone, without the call into the system on every read.
+  VariantValue() { V_VT(&v_) = VT_EMPTY; }
   // A number holds nothing to free: the call into the system is spared six times a tick.
   ~VariantValue() {
     if (V_VT(&v_) != VT_I2 && V_VT(&v_) != VT_I4 && V_VT(&v_) != VT_BOOL && V_VT(&v_) != VT_EMPTY) VariantClear(&v_);

@@ -100,12 +100,13 @@ void WinMessageBoxes::MsgBox(const std::string& text) {
   const std::string ansiTitle = ToCodePageLossy(codePage_, title_);
   // Without an owner the box is still modal to the thread's windows, so the host cannot re-enter the
   // control while the operator has not answered.
-  UINT style = MB_OK | (owner_ ? MB_APPLMODAL : MB_TASKMODAL);
-  ::MessageBoxA(owner_, ansiText.c_str(), ansiTitle.c_str(), style);
+  HWND owner = owner_ ? owner_->MessageOwner() : nullptr;
+  UINT style = MB_OK | (owner ? MB_APPLMODAL : MB_TASKMODAL);
+  ::MessageBoxA(owner, ansiText.c_str(), ansiTitle.c_str(), style);
 }
 
-HWND WinMessageBoxes::SetOwner(HWND owner) {
-  HWND previous = owner_;
+const MessageOwnerSource* WinMessageBoxes::SetOwner(const MessageOwnerSource* owner) {
+  const MessageOwnerSource* previous = owner_;
   owner_ = owner;
   return previous;
 }

@@ -68,6 +68,16 @@ class WinProfiles : public ProfileReader {
   UINT codePage_;
 };
 
+// Whose window a message box is modal to. Asked only when a box is shown, so that a call of the control
+// that shows none looks up no window (a look-up that goes to the window server under Wine).
+class MessageOwnerSource {
+ public:
+  virtual HWND MessageOwner() const = 0;
+
+ protected:
+  ~MessageOwnerSource() = default;
+};
+
 class WinMessageBoxes : public MessageBoxes {
  public:
   // `title` is what the box shows as caption: the application's name, as boxes without a title of their
@@ -75,12 +85,13 @@ class WinMessageBoxes : public MessageBoxes {
   explicit WinMessageBoxes(std::string title, UINT codePage = CP_ACP)
       : title_(std::move(title)), codePage_(codePage) {}
   void MsgBox(const std::string& text) override;
-  HWND SetOwner(HWND owner);
+  // Null: boxes have no owner. Returns the previous source.
+  const MessageOwnerSource* SetOwner(const MessageOwnerSource* owner);
 
  private:
   std::string title_;
   UINT codePage_;
-  HWND owner_ = nullptr;
+  const MessageOwnerSource* owner_ = nullptr;
 };
 
 class WinPump : public MessagePump {

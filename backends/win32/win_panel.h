@@ -6,11 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "backends/win32/win_os_ports.h"
 #include "src/platform/ports/ui.h"
 
 namespace ovrelt::win {
 
-class WinPanel : public PanelFactory {
+class WinPanel : public PanelFactory, public MessageOwnerSource {
  public:
   // The window exists from construction on, as a hidden pop-up, so that the timer has a window before any
   // container sites the control. A container may destroy it with its own window: the panel then forgets
@@ -23,7 +24,7 @@ class WinPanel : public PanelFactory {
   HWND Window() const;
   // The window a modal message of the control belongs to: in place, the top-level window it sits in;
   // before that (a hidden pop-up the operator cannot see), the thread's active window. Null for none.
-  HWND MessageOwner() const;
+  HWND MessageOwner() const override;
   // In-place activation: the window becomes a visible child of `parent` at
   // `pixels` (parent coordinates). A null parent makes it a hidden pop-up
   // again.

@@ -57,6 +57,8 @@ WinPlatform::~WinPlatform() = default;
 
 const Platform& WinPlatform::platform() const { return impl_->platform; }
 
-HWND WinPlatform::SetMessageBoxOwner(HWND owner) { return impl_->messageBoxes.SetOwner(owner); }
+const MessageOwnerSource* WinPlatform::SetMessageBoxOwner(const MessageOwnerSource* owner) {
+  return impl_->messageBoxes.SetOwner(owner);
+}
 
 }  // namespace ovrelt::win

@@ -9,6 +9,8 @@
 
 namespace ovrelt::win {
 
+class MessageOwnerSource;
+
 class WinPlatform {
  public:
   // `module` is the handle of the DLL that holds the control: its file name is
@@ -21,9 +23,10 @@ class WinPlatform {
 
   const Platform& platform() const;
 
-  // Message boxes are owned by this window (the host's window while a call of the control runs); null
-  // leaves them without owner. Returns the previous owner so that nested calls can restore it.
-  HWND SetMessageBoxOwner(HWND owner);
+  // Message boxes are owned by the window `owner` names when a box is shown (the host's window while a
+  // call of the control runs); null leaves them without owner. Returns the previous source so that nested
+  // calls can restore it.
+  const MessageOwnerSource* SetMessageBoxOwner(const MessageOwnerSource* owner);
 
  private:
   struct Impl;

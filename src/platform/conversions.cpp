@@ -64,11 +64,19 @@ T Rounded(double d) {
 
 Integer CInt(double d) { return Rounded<Integer>(d); }
 
-Integer CInt(const Variant& v) { return CInt(CDbl(v)); }
+// A variable server hands back Integers on every tick: those need no rounding.
+Integer CInt(const Variant& v) {
+  if (const auto* i = std::get_if<Integer>(&v)) return *i;
+  return CInt(CDbl(v));
+}
 
 Long CLng(double d) { return Rounded<Long>(d); }
 
-Long CLng(const Variant& v) { return CLng(CDbl(v)); }
+Long CLng(const Variant& v) {
+  if (const auto* i = std::get_if<Integer>(&v)) return *i;
+  if (const auto* l = std::get_if<Long>(&v)) return *l;
+  return CLng(CDbl(v));
+}
 
 Single CSng(const Variant& v) {
   double d = CDbl(v);

@@ -2,6 +2,8 @@
 // .ocx in our container, against its floor, six bare ReadVariable calls on the same in-process variable
 // server (the test host objects) with the names made beforehand. Prints both and their ratio, and two rows
 // that split the difference: the tick through the dual vtable, and the reads with the port's own work.
+// The kinds take turns in short rounds, each round in another order, and each ratio is the median of the
+// rounds' own: a burst of load on a shared machine moves a round or two, not the figure.
 //
 //   win_tick_bench [--count N] [--recording 0|1] [--check]
 // --recording 0 stops the host objects writing record.txt, so that the floor is the call, not the file.
@@ -14,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ using namespace ovrelt::wintest;
 constexpr wchar_t kProgId[] = L"OvreltSchrittleiste.Schrittleiste";
 constexpr int kWidth = 1276, kHeight = 104;
 constexpr int kStep3OfMachine2 = 2003, kHandAndOk = 0x101;
-constexpr int kRounds = 5;
+constexpr int kRounds = 100;
 constexpr char kAckWordOfMachine2[] = "Ch1.M2_T_zyk_allge<.mM2_mw_visubits>";
 
 int Fail(const char* what) {
@@ -96,21 +97,20 @@ class Floor {
       std::wstring w(n.begin(), n.end());
       names_.push_back(SysAllocString(w.c_str()));
       narrow_.push_back(n);
-      byName_.emplace(n, names_.back());
+      kept_.push_back(n);
     }
     return true;
   }
-  // The six reads with what the control's port does around each call: the name's BSTR, made once, looked
-  // up by the name, and stale error information cleared.
+  // The six reads with what the control's port does around each call: the name's BSTR, made once, found
+  // by comparing the name with the one kept for it, and stale error information cleared.
   bool ReadSixAsThePortDoes() {
     bool ok = true;
-    for (const std::string& n : narrow_) {
-      const auto it = byName_.find(n);
-      if (it == byName_.end()) return false;
+    for (std::size_t i = 0; i < narrow_.size(); ++i) {
+      if (kept_[i] != narrow_[i]) return false;
       SetErrorInfo(0, nullptr);
       VARIANT v;
       VariantInit(&v);
-      ok = SUCCEEDED(server_->ReadVariable(it->second, &v)) && ok;
+      ok = SUCCEEDED(server_->ReadVariable(names_[i], &v)) && ok;
       VariantClear(&v);
     }
     return ok;
@@ -133,8 +133,8 @@ class Floor {
  private:
   IOvreltVariableServer* server_ = nullptr;
   std::vector<BSTR> names_;
-  std::vector<std::string> narrow_;
-  std::map<std::string, BSTR, std::less<>> byName_;  // the port's kept names: the same BSTRs
+  std::vector<std::string> narrow_;  // the names as the control asks for them
+  std::vector<std::string> kept_;    // and as the port keeps them beside their BSTRs
 };
 
 bool Tick(IDispatch* control) { return SUCCEEDED(Method(control, kWerteLesen, nullptr, 0)); }
@@ -174,34 +174,47 @@ int Check(IDispatch* control, const HostWorld& world) {
   return failures ? 1 : 0;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
 int Measure(IDispatch* control, Floor& floor, const Options& o) {
   // The same call through the dual interface's vtable: what of the tick is the late-bound dispatch.
   _Schrittleiste* dual = nullptr;
   if (FAILED(control->QueryInterface(IID__Schrittleiste, reinterpret_cast<void**>(&dual))))
     return Fail("the control offers no dual interface");
+  enum Kind { kFloor, kTick, kVtable, kPort, kKinds };
+  static const char* const kFailed[kKinds] = {"a floor read failed", "WerteLesen failed",
+                                              "WerteLesen through the vtable failed", "a floor read failed"};
   const long perRound = o.count / kRounds;
-  double tickTotal = 0, floorTotal = 0, vtableTotal = 0, portTotal = 0;
-  double tickBest = 1e30, floorBest = 1e30, vtableBest = 1e30;
+  auto run = [&](int kind) {
+    for (long i = 0; i < perRound; ++i) {
+      const bool ok = kind == kFloor    ? floor.ReadSix()
+                      : kind == kTick   ? Tick(control)
+                      : kind == kVtable ? SUCCEEDED(dual->WerteLesen())
+                                        : floor.ReadSixAsThePortDoes();
+      if (!ok) return false;
+    }
+    return true;
+  };
+  double total[kKinds] = {}, best[kKinds];
+  std::fill(std::begin(best), std::end(best), 1e30);
+  std::vector<double> ratios[kKinds];
   for (int r = 0; r < kRounds; ++r) {
-    double t0 = Now();
-    for (long i = 0; i < perRound; ++i)
-      if (!floor.ReadSix()) return dual->Release(), Fail("a floor read failed");
-    double t1 = Now();
-    for (long i = 0; i < perRound; ++i)
-      if (!Tick(control)) return dual->Release(), Fail("WerteLesen failed");
-    double t2 = Now();
-    for (long i = 0; i < perRound; ++i)
-      if (FAILED(dual->WerteLesen())) return dual->Release(), Fail("WerteLesen through the vtable failed");
-    double t3 = Now();
-    for (long i = 0; i < perRound; ++i)
-      if (!floor.ReadSixAsThePortDoes()) return dual->Release(), Fail("a floor read failed");
-    portTotal += Now() - t3;
-    floorTotal += t1 - t0;
-    tickTotal += t2 - t1;
-    vtableTotal += t3 - t2;
-    floorBest = std::min(floorBest, t1 - t0);
-    tickBest = std::min(tickBest, t2 - t1);
-    vtableBest = std::min(vtableBest, t3 - t2);
+    double took[kKinds];
+    for (int k = 0; k < kKinds; ++k) {
+      const int kind = (k + r) % kKinds;  // each kind opens a round in turn
+      const double t0 = Now();
+      if (!run(kind)) return dual->Release(), Fail(kFailed[kind]);
+      took[kind] = Now() - t0;
+    }
+    for (int k = 0; k < kKinds; ++k) {
+      total[k] += took[k];
+      best[k] = std::min(best[k], took[k]);
+      ratios[k].push_back(took[k] / took[kFloor]);
+    }
   }
   dual->Release();
   const double n = static_cast<double>(perRound) * kRounds;
@@ -210,17 +223,16 @@ int Measure(IDispatch* control, Floor& floor, const Options& o) {
 #else
   const char* bits = "32";
 #endif
-  std::printf("win%s recording:%d, %ld calls of each in %d rounds, wall time per call\n", bits, o.recording ? 1 : 0,
-              perRound * kRounds, kRounds);
-  auto row = [&](const char* what, double total, double best) {
-    std::printf("  %-46s %10.0f ns  ratio %5.2f", what, total / n * 1e9, total / floorTotal);
-    if (best > 0) std::printf("  (fastest rounds %.2f)", best / floorBest);
-    std::printf("\n");
+  std::printf("win%s recording:%d, %ld calls of each in %d rounds; wall time per call, ratio the rounds' median\n",
+              bits, o.recording ? 1 : 0, perRound * kRounds, kRounds);
+  auto row = [&](const char* what, Kind k) {
+    std::printf("  %-46s %10.0f ns  ratio %5.2f  (fastest rounds %.2f)\n", what, total[k] / n * 1e9, Median(ratios[k]),
+                best[k] / best[kFloor]);
   };
-  row("floor: six ReadVariable, names made before", floorTotal, floorBest);
-  row("tick: WerteLesen through IDispatch", tickTotal, tickBest);
-  row("the same tick through the dual vtable", vtableTotal, vtableBest);
-  row("six reads with the port's per-call work", portTotal, 0);
+  row("floor: six ReadVariable, names made before", kFloor);
+  row("tick: WerteLesen through IDispatch", kTick);
+  row("the same tick through the dual vtable", kVtable);
+  row("six reads with the port's per-call work", kPort);
   return 0;
 }
 

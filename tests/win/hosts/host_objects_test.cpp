@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -182,6 +183,35 @@ TEST_P(DualObjects, ReadsComeBackAsTheCoresVariants) {
   ASSERT_EQ(reads.size(), std::size(rows));
   for (size_t i = 0; i < reads.size(); ++i)
     EXPECT_EQ(reads[i], (Record{"read", "ok", rows[i].name, rows[i].type, rows[i].text, via()}));
+}
+
+// The port keeps each name's BSTR and looks first where the order of the last reads points: whatever the
+// order, and past the bound of kept names, each read reaches the server as the name it was asked for.
+TEST_P(DualObjects, EachReadNamesItsOwnVariableInAnyOrder) {
+  const std::vector<std::string> cycle = {"a.schritt", "a.hand", "a.kunde", "a.funktion", "a.hand2", "a.quittung"};
+  std::string config;
+  for (size_t i = 0; i < cycle.size(); ++i) config += "var\t" + cycle[i] + "\tInteger\t" + std::to_string(i) + "\n";
+  Config(config);
+  auto server = hosts_.CreateVariableServer();
+  std::vector<std::string> asked;
+  auto read = [&](const std::string& name) {
+    asked.push_back(name);
+    const auto at = std::find(cycle.begin(), cycle.end(), name);
+    if (at != cycle.end())
+      EXPECT_EQ(server->ReadVariable(name), Variant{Integer(at - cycle.begin())}) << name;
+    else
+      EXPECT_THROW(server->ReadVariable(name), RuntimeError) << name;
+  };
+  for (int tick = 0; tick < 2; ++tick)
+    for (const auto& n : cycle) read(n);
+  for (auto n = cycle.rbegin(); n != cycle.rend(); ++n) read(*n);
+  for (size_t i = 0; i < cycle.size(); i += 2) read(cycle[i]);
+  for (int i = 0; i < 300; ++i) read("b.unknown" + std::to_string(i));  // more names than are kept
+  for (const auto& n : cycle) read(n);
+
+  auto reads = Records("read");
+  ASSERT_EQ(reads.size(), asked.size());
+  for (size_t i = 0; i < reads.size(); ++i) EXPECT_EQ(reads[i].at(2), asked[i]) << "read " << i;
 }
 
 TEST_P(DualObjects, WritesAreRecordedAndChangeTheTable) {

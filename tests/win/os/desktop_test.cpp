@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backends/win32/com_support.h"
+#include "backends/win32/win_os_ports.h"
 #include "os_fixture.h"
 #include "src/platform/runtime_error.h"
 
@@ -455,12 +456,23 @@ class MessageBoxTest : public ::testing::Test {
     platform.ports().messageBoxes.MsgBox(text);
     return g_seen;
   }
+  // Names its window as the panel names the host's, and counts how often it was asked.
+  struct NamedOwner : MessageOwnerSource {
+    explicit NamedOwner(HWND w) : window(w) {}
+    HWND window;
+    mutable int asked = 0;
+    HWND MessageOwner() const override {
+      ++asked;
+      return window;
+    }
+  };
   TestPlatform platform;
   TestWindow owner{L"OsTest Box Owner"};
+  NamedOwner named{owner.hwnd};
 };
 
 TEST_F(MessageBoxTest, OwnedBoxShowsTheTextWithOnlyOkAndTheApplicationsName) {
-  EXPECT_EQ(platform.win.SetMessageBoxOwner(owner.hwnd), nullptr);
+  EXPECT_EQ(platform.win.SetMessageBoxOwner(&named), nullptr);
   const std::string text = "Picture 'Z:\\Pr\u00fcf\\Standard\\OK_1024.gif' can not be loaded !";
   SeenBox seen = Show(owner.hwnd, text);
   ASSERT_TRUE(seen.found);
@@ -472,8 +484,8 @@ TEST_F(MessageBoxTest, OwnedBoxShowsTheTextWithOnlyOkAndTheApplicationsName) {
 }
 
 TEST_F(MessageBoxTest, BoxWithoutOwnerAfterTheOwnerIsTakenBack) {
-  platform.win.SetMessageBoxOwner(owner.hwnd);
-  EXPECT_EQ(platform.win.SetMessageBoxOwner(nullptr), owner.hwnd);
+  platform.win.SetMessageBoxOwner(&named);
+  EXPECT_EQ(platform.win.SetMessageBoxOwner(nullptr), &named);
   SeenBox seen = Show(nullptr, "No item found: M1_Function_3");
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.text, L"No item found: M1_Function_3");
@@ -481,10 +493,23 @@ TEST_F(MessageBoxTest, BoxWithoutOwnerAfterTheOwnerIsTakenBack) {
 }
 
 TEST_F(MessageBoxTest, CharactersWithoutAnsiFormAreShownAsQuestionMarksRatherThanLosingTheMessage) {
-  platform.win.SetMessageBoxOwner(owner.hwnd);
+  platform.win.SetMessageBoxOwner(&named);
   SeenBox seen = Show(owner.hwnd, "Picture '\u03a9.gif' can not be loaded !");
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.text, L"Picture '?.gif' can not be loaded !");
+}
+
+// Every call of the control names its owner; only a box asks who that is, so that the window it is modal
+// to is the one of the moment the box appears.
+TEST_F(MessageBoxTest, TheOwnerIsAskedForWhenABoxIsShownAndOnlyThen) {
+  named.window = nullptr;
+  platform.win.SetMessageBoxOwner(&named);
+  EXPECT_EQ(named.asked, 0);
+  named.window = owner.hwnd;
+  SeenBox seen = Show(owner.hwnd, "No item found: M1_Function_3");
+  ASSERT_TRUE(seen.found) << "owned by the window named when the box came";
+  EXPECT_FALSE(seen.ownerEnabled);
+  EXPECT_EQ(named.asked, 1);
 }
 
 }  // namespace
