@@ -12,7 +12,8 @@ picture (file, ok; its path is written the way each system writes paths), change
 bring a window forward and what the system answered: setActiveWindow (window, previous), setForegroundWindow
 (window, ok) and openIcon (window, ok); and what the desktop's programs saw (winhost --stand-ins): launch
 (cmdline, posMode, x, y, width, height), windowOpened (window), windowClosed (window), setWindowPos (window,
-insertAfter, x, y, cx, cy, flags), postMessage (window, msg) and keys (count).
+insertAfter, x, y, cx, cy, flags), postMessage (window, msg) and keys (count); and the operator's hand on the desktop: closeWindow
+(window, ok) and endProgram (program, processes).
 
 Snapshots are compared by name, panel state and text runs (textRuns: where the painter draws text), and
 then by their pictures: the same size, the same pixels outside the text runs, and inside each text run
@@ -63,6 +64,8 @@ COMPARED = {
     "setWindowPos": ("window", "insertAfter", "x", "y", "cx", "cy", "flags"),
     "postMessage": ("window", "msg"),
     "keys": ("count",),
+    "closeWindow": ("window", "ok"),
+    "endProgram": ("program", "processes"),
     "snapshot": ("name", "panel", "textRuns"),
 }
 SWP_SHOWWINDOW = 64

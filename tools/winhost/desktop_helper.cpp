@@ -5,8 +5,10 @@
 //   TAB <secondAfterMs> (-1: never) TAB <minimized 0|1: the first window opens minimised>
 // The token is a file name ("notepad.exe") or a full path ("C:\Line\glue.exe"), matched without case.
 // Its windows have an edit box that takes typed text; WM_CLOSE closes a window after closeAfterMs, or is
-// refused. When OVRELT_DESKTOP_LOG names a file, what was done to the program is appended to it, one line
-// each, TAB-separated in the same form, starting with the microseconds of QueryPerformanceCounter (one
+// refused. The operator's close (winhost's kOperatorCloseMessage) closes a window at once, and the
+// operator's end (kOperatorEndMessage to the thread) ends the program. The program runs while a window is
+// open or still to open. When OVRELT_DESKTOP_LOG names a file, what was done to the program is appended
+// to it, one line each, TAB-separated in the same form, starting with the microseconds of QueryPerformanceCounter (one
 // clock for every process, so that winhost puts the lines in order with its own):
 //   launch  <command line> <STARTF flags> <x> <y> <width> <height>
 //   opened  <title>                     (a window shown, minimised or not, and given its title)
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/winhost/operator_desktop.h"
 #include "tools/winhost/program_list.h"
 
 namespace {
@@ -42,6 +45,8 @@ constexpr int kDefaultLeft = 100, kDefaultTop = 100, kDefaultWidth = 640, kDefau
 
 Behaviour g_behaviour;
 int g_openWindows = 0;
+int g_windowsToOpen = 0;
+UINT g_operatorClose = 0;
 int g_show = SW_SHOWDEFAULT;
 bool g_ownMove = false;  // our own creation and showing are not logged
 std::wstring g_log;
@@ -210,8 +215,12 @@ LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       Log({L"closed", TitleOf(w)});
       RemovePropW(w, kWasIconic);
-      if (--g_openWindows == 0) PostQuitMessage(0);
+      if (--g_openWindows == 0 && g_windowsToOpen == 0) PostQuitMessage(0);
       return 0;
+  }
+  if (msg == g_operatorClose && g_operatorClose) {
+    DestroyWindow(w);
+    return 0;
   }
   return DefWindowProcW(w, msg, wp, lp);
 }
@@ -240,11 +249,13 @@ HWND Open(const std::wstring& title, int show, bool first) {
 
 void CALLBACK OpenMain(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
+  --g_windowsToOpen;
   Open(g_behaviour.title, g_behaviour.minimized ? SW_SHOWMINNOACTIVE : g_show, true);
 }
 
 void CALLBACK OpenSecond(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
+  --g_windowsToOpen;
   Open(g_behaviour.secondTitle, SW_SHOWNORMAL, g_behaviour.title.empty());
 }
 
@@ -277,10 +288,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   const bool first = !g_behaviour.title.empty();
   const bool second = !g_behaviour.secondTitle.empty() && g_behaviour.secondAfterMs >= 0;
   if (!first && !second) return 0;
+  g_operatorClose = RegisterWindowMessageW(ovrelt::winhost::kOperatorCloseMessage);
+  const UINT operatorEnd = RegisterWindowMessageW(ovrelt::winhost::kOperatorEndMessage);
+  g_windowsToOpen = (first ? 1 : 0) + (second ? 1 : 0);
   if (first) SetTimer(nullptr, 0, Delay(g_behaviour.appearsAfterMs), OpenMain);
   if (second) SetTimer(nullptr, 0, Delay(g_behaviour.secondAfterMs), OpenSecond);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == operatorEnd && !msg.hwnd) return 0;
     if (msg.message == WM_CLOSE) Log({L"posted", TitleOf(msg.hwnd), std::to_wstring(msg.message)});
     if (IsKey(msg.message)) Log({L"key", TitleOf(GetAncestor(msg.hwnd, GA_ROOT))});
     TranslateMessage(&msg);

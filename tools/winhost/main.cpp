@@ -28,6 +28,8 @@
 #include "tests/win/com/test_container.h"
 #include "tests/win/hostobjects/test_host_classes.h"
 #include "tests/win/hostobjects/test_host_objects.h"
+#include "tools/winhost/failing_pictures.h"
+#include "tools/winhost/operator_desktop.h"
 #include "tools/winhost/stand_ins.h"
 #include "tools/winhost/wic_png.h"
 
@@ -97,6 +99,7 @@ struct Recorder {
   }
 };
 Recorder g_trace;
+FailingPictures g_pictures;
 // The full names the path resolver gave, with the relative names asked for: the
 // control names its pictures by the files it loaded, the trace by the names it
 // asked for, as the simulated world does.
@@ -145,7 +148,10 @@ class Watcher final : public com::IOvreltControlWatcher {
       const std::string kind = testhosts::Narrow(ev);
       nlohmann::json fields = nlohmann::json::parse(testhosts::Narrow(fieldsJson), nullptr, false);
       if (fields.is_discarded() || !fields.is_object()) return E_INVALIDARG;
-      if (kind == "picture") fields["file"] = RelativeNameOf(fields.value("path", std::string()));
+      if (kind == "picture") {
+        fields["file"] = RelativeNameOf(fields.value("path", std::string()));
+        g_pictures.Loaded(fields["file"].get<std::string>());
+      }
       g_trace.Add(kind, std::move(fields));
       return S_OK;
     } catch (...) {
@@ -297,6 +303,15 @@ class Player {
 
   int Play(std::ostream& err) {
     std::filesystem::path area = std::filesystem::absolute(s_.fileArea).lexically_normal();
+    if (FailingPictures::Needed(s_)) {
+      std::string error;
+      const std::filesystem::path copy = std::filesystem::absolute(out_ / "area").lexically_normal();
+      if (!g_pictures.UseCopy(area, copy, &error)) {
+        err << "schrittleiste-winhost: " << error << "\n";
+        return kExitProblems;
+      }
+      area = copy;
+    }
     std::string areaText = area.string();
     while (areaText.size() > 3 && (areaText.back() == '\\' || areaText.back() == '/')) areaText.pop_back();
     simtool::LanguageTexts texts = simtool::LoadLanguageTexts(area, s_.language);
@@ -557,7 +572,7 @@ class Player {
       Mark(e, {{"op", f.op}, {"name", f.name}, {"number", f.number}, {"description", f.description}, {"count", f.count}});
       if (f.op == "LoadPicture") {
         // The control loads its pictures itself, out of the host objects' reach.
-        g_trace.Add("unsupported", {{"op", f.op}});
+        g_pictures.Fail(f.name, f.count);
         return;
       }
       std::string op = f.op == "CreateObject" ? "Create" : f.op;
@@ -565,12 +580,24 @@ class Player {
     } else if (const auto* snap = std::get_if<SnapshotAction>(&e.action)) {
       Snapshot(snap->name);
     } else if (const auto* desktop = std::get_if<DesktopAction>(&e.action)) {
-      // Not played on real windows: the operator's hand on the desktop is the simulated world's only.
       Mark(e, {{desktop->end ? "end" : "close", desktop->target}});
-      g_trace.Add("unsupported", {{"action", "desktop"}});
+      OperatorOnDesktop(*desktop);
     } else {
       Mark(e, true);
       Destroy();
+    }
+  }
+
+  // The host's window stays, as on the simulated desktop.
+  // Timed when the hand moves: what the programs saw of it comes after.
+  void OperatorOnDesktop(const simtool::DesktopAction& d) {
+    const std::int64_t t = g_trace.Now();
+    if (d.end) {
+      const int ended = EndProgramByOperator(d.target);
+      g_trace.events.push_back({t, "endProgram", {{"program", d.target}, {"processes", ended}}});
+    } else {
+      const bool closed = CloseWindowByOperator(d.target, container_ ? container_->window() : nullptr);
+      g_trace.events.push_back({t, "closeWindow", {{"window", d.target}, {"ok", closed}}});
     }
   }
 
