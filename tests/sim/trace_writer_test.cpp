@@ -52,6 +52,20 @@ TEST(TraceWriter, WritesOnlyTheListedKindsAndOfKeystrokesOnlyTheirCount) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "trace.jsonl.partial"));
 }
 
+// winhost's paths come from the Windows path resolver: inside the file area they read as the simulator's.
+TEST(TraceWriter, APathInsideTheFileAreaIsWrittenWithSlashesWhateverSystemResolvedIt) {
+  TraceWriteOptions options;
+  options.fileAreaFull = "Z:\\tmp\\x\\line";
+  options.fileAreaShown = "../line";
+  const json message = TraceLine(
+      {1, "message", {{"text", "Picture 'Z:\\tmp\\x\\line\\Standard\\a.gif' can not be loaded !"}}}, options);
+  EXPECT_EQ(message["text"], "Picture '../line/Standard/a.gif' can not be loaded !");
+  const json picture = TraceLine({2, "picture", {{"path", "Z:\\tmp\\x\\line\\Symbols\\b.gif"}}}, options);
+  EXPECT_EQ(picture["path"], "../line/Symbols/b.gif");
+  const json outside = TraceLine({3, "report", {{"description", "in Z:\\tmp\\other\\c.gif"}}}, options);
+  EXPECT_EQ(outside["description"], "in Z:\\tmp\\other\\c.gif") << "only paths inside the area";
+}
+
 // trace.jsonl's lines are written without building the JSON line: they must stay the bytes of the line
 // dumped, whatever the fields hold.
 TEST(TraceWriter, WrittenLinesAreTheDumpedLinesByteForByte) {

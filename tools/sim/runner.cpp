@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "backends/sim/sim_world.h"
 #include "src/control/schrittleiste.h"
@@ -217,7 +218,16 @@ void Stage::Perform(const ScenarioEvent& e) {
     Mark(e, VariantsJson(vars->values));
     for (const auto& [name, value] : vars->values) w.variables.Set(name, value);
   } else if (const auto* press = std::get_if<PressAction>(&e.action)) {
-    panel_->ReleaseMouseOn(press->key);
+    // A hidden key cannot be pressed: the operator's mouse meets whatever is shown where it would stand.
+    bool hidden = false;
+    try {
+      hidden = panel_->key(press->key).visible == False;
+    } catch (const std::out_of_range&) {
+    }
+    if (hidden)
+      w.trace.Add("press", {{"key", press->key}});
+    else
+      panel_->ReleaseMouseOn(press->key);
   } else if (const auto* fail = std::get_if<FailAction>(&e.action)) {
     const auto& f = fail->failure;
     Mark(e,

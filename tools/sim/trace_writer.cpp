@@ -28,6 +28,11 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     }
     text.replace(at, from.size(), to);
     at += to.size();
+    // The rest of a path inside the file area is written with slashes, as the scenario names the area,
+    // whichever system resolved it: a message then reads the same from both worlds.
+    if (wholeFolder)
+      for (; at < text.size() && text[at] != '\'' && text[at] != '"'; ++at)
+        if (text[at] == '\\') text[at] = '/';
   }
 }
 

@@ -35,7 +35,17 @@ bool FailingPictures::UseCopy(const fs::path& area, const fs::path& copy, std::s
   std::error_code ec;
   fs::remove_all(copy, ec);
   fs::create_directories(copy, ec);
-  if (!ec) fs::copy(area, copy, fs::copy_options::recursive, ec);
+  // File by file, through linked folders: the copy holds files of its own, whatever the area links to.
+  for (auto it = fs::recursive_directory_iterator(area, fs::directory_options::follow_directory_symlink, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path target = copy / fs::relative(it->path(), area, ec);
+    if (ec) break;
+    if (it->is_directory(ec))
+      fs::create_directories(target, ec);
+    else
+      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+    if (ec) break;
+  }
   if (ec) {
     *error = "cannot copy the file area to " + copy.string() + ": " + ec.message();
     return false;

@@ -44,11 +44,8 @@ using testhosts::World;
 
 constexpr int kExitOk = 0, kExitProblems = 1, kExitBadInput = 2;
 constexpr wchar_t kControlProgId[] = L"OvreltSchrittleiste.Schrittleiste";
-// The designed panel at 15 twips per pixel; the keys' places as the panel lays them out there.
+// The designed panel at 15 twips per pixel.
 constexpr int kPanelWidth = 1276, kPanelHeight = 104;
-constexpr int kKeySize = 1350 / 15, kKeyTop = 105 / 15;
-constexpr int kOkKeyCentreX = 17700 / 15 + kKeySize / 2, kFuncKeyBesideOkLeft = 16305 / 15;
-constexpr int kKeyCentreY = kPanelHeight / 2;
 constexpr wchar_t kHostWindowTitle[] = L"DCWINDOW";
 constexpr int kShortestHiddenSecret = 4;  // as the simulator: a shorter login key protects nothing
 
@@ -601,28 +598,23 @@ class Player {
     }
   }
 
-  // The func key stands beside the OK key while that one shows, and in its place otherwise. A key is known
-  // by its frame: both sides and the top one colour over the key's whole size, which no text line draws.
-  bool KeyDrawnAt(int left) {
-    if (!g_trace.control) return false;
-    wintest::Capture c = wintest::CaptureWindow(g_trace.control);
-    if (c.width < kPanelWidth || c.height < kPanelHeight || left < 3) return false;
-    const int middle = kKeyTop + kKeySize / 2, right = left + kKeySize - 1, bottom = kKeyTop + kKeySize;
-    const std::uint32_t frame = c.At(left, middle);
-    if (frame == c.At(left - 3, middle)) return false;
-    auto isFrame = [&](std::uint32_t p) { return p == frame; };
-    const int whole = kKeySize - 4;
-    return c.Count(left, kKeyTop + 2, left + 1, bottom - 2, isFrame) >= whole &&
-           c.Count(right, kKeyTop + 2, right + 1, bottom - 2, isFrame) >= whole &&
-           c.Count(left + 2, kKeyTop, right - 1, kKeyTop + 1, isFrame) >= whole;
-  }
-
+  // Where the control's own model has the key (its geometry in twips), at the screen's twips per pixel;
+  // nothing for a key that is not shown: no mouse can press it.
   void Press(const std::string& key) {
     if (!g_trace.control) return;
-    int x = kOkKeyCentreX;
-    if (key == "SchrittFunkKey" && KeyDrawnAt(kFuncKeyBesideOkLeft)) x = kFuncKeyBesideOkLeft + kKeySize / 2;
     g_trace.Add("press", {{"key", key}});
-    const LPARAM at = MAKELPARAM(x, kKeyCentreY);
+    const nlohmann::json panel = PanelState();
+    if (!panel.is_object() || !panel.contains("geometry") || !panel["geometry"].contains(key)) return;
+    const char* state = key == "SchrittOkKey" ? "okKey" : "funcKey";
+    if (!panel.contains(state) || !panel[state].value("visible", false)) return;
+    const nlohmann::json& g = panel["geometry"][key];
+    if (!g.is_array() || g.size() != 4) return;
+    HDC screen = GetDC(nullptr);
+    const double twipsX = 1440.0 / GetDeviceCaps(screen, LOGPIXELSX), twipsY = 1440.0 / GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const int x = static_cast<int>((g[0].get<double>() + g[2].get<double>() / 2) / twipsX);
+    const int y = static_cast<int>((g[1].get<double>() + g[3].get<double>() / 2) / twipsY);
+    const LPARAM at = MAKELPARAM(x, y);
     PostMessageW(g_trace.control, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(g_trace.control, WM_LBUTTONUP, 0, at);
   }
