@@ -288,6 +288,41 @@ std::string Line(const std::vector<std::string>& fields) {
   return s + "\n";
 }
 
+std::string TitleOf(HWND w) {
+  wchar_t text[256] = {};
+  GetWindowTextW(w, text, 256);
+  return Utf8(text);
+}
+
+// The scenario's own desktop windows see their placing as the stand-ins do (desktop_helper.cpp) and trace
+// it the same way: a z-order change with its place and the flags a program can see.
+bool g_openingDesktopWindow = false;  // its own showing is no placing
+
+LRESULT CALLBACK DesktopWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_DESTROY) g_trace.Add("windowClosed", {{"window", TitleOf(w)}});
+  if (msg == WM_WINDOWPOSCHANGED && !g_openingDesktopWindow) {
+    const auto& pos = *reinterpret_cast<const WINDOWPOS*>(lp);
+    const bool activationOnly = pos.hwndInsertAfter == HWND_TOP && (pos.flags & SWP_NOMOVE) && (pos.flags & SWP_NOSIZE);
+    if (!(pos.flags & SWP_NOZORDER) && !activationOnly) {
+      RECT r{};
+      GetWindowRect(w, &r);
+      const std::string after = pos.hwndInsertAfter == HWND_TOPMOST     ? "HWND_TOPMOST"
+                                : pos.hwndInsertAfter == HWND_NOTOPMOST ? "HWND_NOTOPMOST"
+                                : pos.hwndInsertAfter == HWND_TOP       ? "HWND_TOP"
+                                : pos.hwndInsertAfter == HWND_BOTTOM    ? "HWND_BOTTOM"
+                                                                        : TitleOf(pos.hwndInsertAfter);
+      g_trace.Add("setWindowPos", {{"window", TitleOf(w)},
+                                   {"x", r.left},
+                                   {"y", r.top},
+                                   {"cx", r.right - r.left},
+                                   {"cy", r.bottom - r.top},
+                                   {"insertAfter", after},
+                                   {"flags", pos.flags & (SWP_NOACTIVATE | SWP_SHOWWINDOW)}});
+    }
+  }
+  return DefWindowProcW(w, msg, wp, lp);
+}
+
 class Player {
  public:
   Player(const Scenario& s, std::filesystem::path out, bool standIns)
@@ -456,17 +491,19 @@ class Player {
     static bool registered = false;
     if (!registered) {
       WNDCLASSW wc{};
-      wc.lpfnWndProc = DefWindowProcW;
+      wc.lpfnWndProc = DesktopWindowProc;
       wc.hInstance = GetModuleHandleW(nullptr);
       wc.lpszClassName = L"OvreltWinhostDesktopWindow";
       RegisterClassW(&wc);
       registered = true;
     }
+    g_openingDesktopWindow = true;
     HWND h = CreateWindowExW(0, L"OvreltWinhostDesktopWindow", testhosts::Widen(w.title).c_str(),
                              WS_OVERLAPPEDWINDOW, 0, 200, 400, 200, nullptr, nullptr, GetModuleHandleW(nullptr),
                              nullptr);
     ShowWindow(h, w.active ? SW_SHOW : SW_SHOWNOACTIVATE);
     if (w.active) SetForegroundWindow(h);
+    g_openingDesktopWindow = false;
     g_trace.Add("windowOpened", {{"window", w.title}});
   }
 
@@ -585,17 +622,19 @@ class Player {
     }
   }
 
-  // The host's window stays, as on the simulated desktop.
-  // Timed when the hand moves: what the programs saw of it comes after.
+  // The host's window stays, as on the simulated desktop. Timed and placed where the hand moves: what the
+  // windows and programs did of it comes after.
   void OperatorOnDesktop(const simtool::DesktopAction& d) {
-    const std::int64_t t = g_trace.Now();
+    const std::int64_t us = Microseconds() - g_trace.startUs;
+    const std::size_t at = g_trace.events.size();
+    sim::TraceEvent e;
     if (d.end) {
-      const int ended = EndProgramByOperator(d.target);
-      g_trace.events.push_back({t, "endProgram", {{"program", d.target}, {"processes", ended}}});
+      e = {us / 1000, "endProgram", {{"program", d.target}, {"processes", EndProgramByOperator(d.target)}}};
     } else {
       const bool closed = CloseWindowByOperator(d.target, container_ ? container_->window() : nullptr);
-      g_trace.events.push_back({t, "closeWindow", {{"window", d.target}, {"ok", closed}}});
+      e = {us / 1000, "closeWindow", {{"window", d.target}, {"ok", closed}}};
     }
+    g_trace.events.insert(g_trace.events.begin() + static_cast<std::ptrdiff_t>(at), TimedEvent{std::move(e), us});
   }
 
   // Where the control's own model has the key (its geometry in twips), at the screen's twips per pixel;

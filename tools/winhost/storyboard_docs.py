@@ -4,14 +4,19 @@ and from winhost, side by side, for the documentation.
 
 Writes DOCS_DIR/NAME/simulator/*.png (the simulator's pictures as they are), DOCS_DIR/NAME/winhost/*.png
 (winhost's pictures with their pixels unchanged, compressed: its own encoder stores them uncompressed)
-and DOCS_DIR/NAME.md: each snapshot's two pictures, one above the other, in the order of the traces.
+and DOCS_DIR/NAME.md: each snapshot's two pictures, one above the other, in the order of the traces,
+under the verdict of compare_traces.py on the two traces. Refuses (exit 1, nothing written) when the two
+worlds differ: the page shows one control twice, never two.
 """
 import json
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def chunks(data):
@@ -57,6 +62,12 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     sim_dir, win_dir, docs, name = sys.argv[1:]
+    verdict = subprocess.run([sys.executable, os.path.join(HERE, "compare_traces.py"),
+                              os.path.join(sim_dir, "trace.jsonl"), os.path.join(win_dir, "trace.jsonl")],
+                             capture_output=True, text=True)
+    if verdict.returncode != 0:
+        sys.stderr.write("the two worlds differ; nothing written:\n" + verdict.stdout + verdict.stderr)
+        return 1
     sim, win = snapshots(sim_dir), snapshots(win_dir)
     if [n for n, _ in sim] != [n for n, _ in win]:
         print("the two traces do not have the same snapshots", file=sys.stderr)
@@ -69,9 +80,10 @@ def main():
         "# %s: the simulator and the real control" % name,
         "",
         "Each snapshot of `examples/scenarios/%s.json` as the simulator draws it, and below it as the real" % name,
-        ".ocx draws it in `schrittleiste-winhost --stand-ins` under Wine. Glyphs and text breaks follow the",
-        "fonts each one has; what the panel shows is the same.",
-    ]
+        ".ocx draws it in `schrittleiste-winhost --stand-ins` under Wine, both with the same font file. The",
+        "glyphs differ only as each system rasterises them. `tools/winhost/compare_traces.py` on the two traces:",
+        "",
+    ] + ["    " + line for line in verdict.stdout.splitlines()]
     for n, ((title, sim_png), (_, win_png)) in enumerate(zip(sim, win), 1):
         lines += ["", "## %d. %s" % (n, title), ""]
         for side, folder, png, copy in (("simulator", sim_dir, sim_png, shutil.copyfile),
