@@ -12,6 +12,7 @@
 #include <ocidl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -323,6 +324,26 @@ LRESULT CALLBACK DesktopWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, msg, wp, lp);
 }
 
+// The panel's extent in pixels from its parts' geometry, as the simulator frames its snapshots: the keys
+// and the three boxes, and the six pixels the design leaves right of the OK key.
+SIZE PanelExtent(const nlohmann::json& panel) {
+  constexpr int kRightMargin = 6;
+  if (!panel.is_object() || !panel.contains("geometry")) return {0, 0};
+  const nlohmann::json& g = panel["geometry"];
+  double right = 0, bottom = 0;
+  auto part = [&](const char* name, bool tall) {
+    if (!g.contains(name) || !g[name].is_array() || g[name].size() != 4) return;
+    right = std::max(right, g[name][0].get<double>() + g[name][2].get<double>());
+    if (tall) bottom = std::max(bottom, g[name][1].get<double>() + g[name][3].get<double>());
+  };
+  for (const char* key : {"SchrittOkKey", "SchrittFunkKey"}) part(key, false);
+  for (const char* box : {"MaschinenPic", "SchrittHandPic", "SchrittTextPic"}) part(box, true);
+  HDC screen = GetDC(nullptr);
+  const double twipsX = 1440.0 / GetDeviceCaps(screen, LOGPIXELSX), twipsY = 1440.0 / GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return {static_cast<LONG>(std::lround(right / twipsX)) + kRightMargin, static_cast<LONG>(std::lround(bottom / twipsY))};
+}
+
 class Player {
  public:
   Player(const Scenario& s, std::filesystem::path out, bool standIns)
@@ -421,6 +442,10 @@ class Player {
       return kExitProblems;
     }
     view_->Watch(&g_watcher);
+    // A host laid out for the scenario's screen gives the control the place of its scaled panel.
+    const SIZE panel = PanelExtent(PanelState());
+    if (panel.cx > 0 && panel.cy > 0 && (panel.cx != kPanelWidth || panel.cy != kPanelHeight))
+      container_->Resize(RECT{0, 0, panel.cx, panel.cy});
     IOleWindow* ow = nullptr;
     if (SUCCEEDED(container_->object()->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&ow)))) {
       ow->GetWindow(&g_trace.control);
