@@ -246,6 +246,25 @@ TEST(Run, TheFailingErrorReportExampleNeverFreezesThePanelNorTheKey) {
   EXPECT_EQ((*up)["panel"]["funcKey"]["ready"], true);
 }
 
+TEST(Run, AKeyThatIsNotShownCannotBePressed) {
+  Line line;
+  // Only the OK key is offered: the function key is hidden; then no step, and the OK key goes too.
+  ASSERT_EQ(line.Run(R"(
+      {"at": 0, "set": {"HandOkErlaubt": true, "start": true}},
+      {"at": 200, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 2003, "Ch1.T_zyk_linie<.mw_handein>": 257,
+                                "Ch1.T_zyk_linie<.mw_funktion>": 1}},
+      {"at": 700, "press": "SchrittFunkKey"},
+      {"at": 800, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 0}},
+      {"at": 1200, "press": "SchrittOkKey"})"),
+            kExitOk)
+      << line.stderrText.str();
+  const auto trace = line.Trace();
+  EXPECT_EQ(Line::Of(trace, "press").size(), 2u) << "each press is traced";
+  EXPECT_TRUE(Line::Of(trace, "status").empty()) << "the hidden function key opened nothing";
+  EXPECT_TRUE(Line::Of(trace, "message").empty());
+  EXPECT_TRUE(Line::Of(trace, "write").empty()) << "the hidden OK key acknowledged nothing";
+}
+
 TEST(Run, TheLoginIsTypedInTheScenariosCodePage) {
   // A login ending in "č", which Central European has (0xE8) and Western European has not.
   for (const int codePage : {1250, 1252}) {

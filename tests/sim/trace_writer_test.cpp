@@ -57,8 +57,8 @@ TEST(TraceWriter, APathInsideTheFileAreaIsWrittenWithSlashesWhateverSystemResolv
   TraceWriteOptions options;
   options.fileAreaFull = "Z:\\tmp\\x\\line";
   options.fileAreaShown = "../line";
-  const json message = TraceLine(
-      {1, "message", {{"text", "Picture 'Z:\\tmp\\x\\line\\Standard\\a.gif' can not be loaded !"}}}, options);
+  const json message =
+      TraceLine({1, "message", {{"text", "Picture 'Z:\\tmp\\x\\line\\Standard\\a.gif' can not be loaded !"}}}, options);
   EXPECT_EQ(message["text"], "Picture '../line/Standard/a.gif' can not be loaded !");
   const json picture = TraceLine({2, "picture", {{"path", "Z:\\tmp\\x\\line\\Symbols\\b.gif"}}}, options);
   EXPECT_EQ(picture["path"], "../line/Symbols/b.gif");

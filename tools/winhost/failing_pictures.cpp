@@ -54,7 +54,9 @@ bool FailingPictures::UseCopy(const fs::path& area, const fs::path& copy, std::s
   return true;
 }
 
-fs::path FailingPictures::Hidden(const fs::path& file) const { return fs::path(file.native() + fs::path(kTakenSuffix).native()); }
+fs::path FailingPictures::Hidden(const fs::path& file) const {
+  return fs::path(file.native() + fs::path(kTakenSuffix).native());
+}
 
 void FailingPictures::Fail(const std::string& name, int count) {
   if (count <= 0 || area_.empty()) return;
@@ -83,9 +85,9 @@ void FailingPictures::Apply() {
   for (const auto& p : pending_)
     if (!p.name.empty()) candidates.push_back(area_ / p.name);
   for (const auto& c : candidates)
-    if ((any && IsPicture(c)) ||
-        std::any_of(pending_.begin(), pending_.end(),
-                    [&](const Pending& p) { return !p.name.empty() && Key(area_ / p.name) == Key(c); }))
+    if ((any && IsPicture(c)) || std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
+          return !p.name.empty() && Key(area_ / p.name) == Key(c);
+        }))
       wanted.insert(Key(c));
 
   std::vector<fs::path> still;

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/com/control_view.h"
@@ -324,6 +325,16 @@ LRESULT CALLBACK DesktopWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, msg, wp, lp);
 }
 
+// The screen's twips per pixel, across and down, as the control scales by them.
+std::pair<double, double> ScreenTwipsPerPixel() {
+  constexpr double kTwipsPerInch = 1440;
+  HDC screen = GetDC(nullptr);
+  const std::pair<double, double> out{kTwipsPerInch / GetDeviceCaps(screen, LOGPIXELSX),
+                                      kTwipsPerInch / GetDeviceCaps(screen, LOGPIXELSY)};
+  ReleaseDC(nullptr, screen);
+  return out;
+}
+
 // The panel's extent in pixels from its parts' geometry, as the simulator frames its snapshots: the keys
 // and the three boxes, and the six pixels the design leaves right of the OK key.
 SIZE PanelExtent(const nlohmann::json& panel) {
@@ -338,10 +349,9 @@ SIZE PanelExtent(const nlohmann::json& panel) {
   };
   for (const char* key : {"SchrittOkKey", "SchrittFunkKey"}) part(key, false);
   for (const char* box : {"MaschinenPic", "SchrittHandPic", "SchrittTextPic"}) part(box, true);
-  HDC screen = GetDC(nullptr);
-  const double twipsX = 1440.0 / GetDeviceCaps(screen, LOGPIXELSX), twipsY = 1440.0 / GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return {static_cast<LONG>(std::lround(right / twipsX)) + kRightMargin, static_cast<LONG>(std::lround(bottom / twipsY))};
+  const auto [twipsX, twipsY] = ScreenTwipsPerPixel();
+  return {static_cast<LONG>(std::lround(right / twipsX)) + kRightMargin,
+          static_cast<LONG>(std::lround(bottom / twipsY))};
 }
 
 class Player {
@@ -673,9 +683,7 @@ class Player {
     if (!panel.contains(state) || !panel[state].value("visible", false)) return;
     const nlohmann::json& g = panel["geometry"][key];
     if (!g.is_array() || g.size() != 4) return;
-    HDC screen = GetDC(nullptr);
-    const double twipsX = 1440.0 / GetDeviceCaps(screen, LOGPIXELSX), twipsY = 1440.0 / GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const auto [twipsX, twipsY] = ScreenTwipsPerPixel();
     const int x = static_cast<int>((g[0].get<double>() + g[2].get<double>() / 2) / twipsX);
     const int y = static_cast<int>((g[1].get<double>() + g[3].get<double>() / 2) / twipsY);
     const LPARAM at = MAKELPARAM(x, y);

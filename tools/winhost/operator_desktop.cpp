@@ -95,8 +95,7 @@ bool CloseWindowByOperator(const std::string& title, HWND keep) {
   } else {
     // Sent, not posted: the window is gone when the stand-in answers, as the simulated one goes at once.
     DWORD_PTR answer = 0;
-    SendMessageTimeoutW(s.found, RegisterWindowMessageW(kOperatorCloseMessage), 0, 0, SMTO_NORMAL, kAnswerMs,
-                        &answer);
+    SendMessageTimeoutW(s.found, RegisterWindowMessageW(kOperatorCloseMessage), 0, 0, SMTO_NORMAL, kAnswerMs, &answer);
   }
   return true;
 }
