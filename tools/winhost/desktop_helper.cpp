@@ -259,6 +259,11 @@ void CALLBACK OpenSecond(HWND, UINT, UINT_PTR id, DWORD) {
   Open(g_behaviour.secondTitle, SW_SHOWNORMAL, g_behaviour.title.empty());
 }
 
+BOOL CALLBACK DestroyOne(HWND w, LPARAM) {
+  DestroyWindow(w);
+  return TRUE;
+}
+
 UINT Delay(int ms) { return static_cast<UINT>(ms > 0 ? ms : 1); }
 
 bool IsKey(UINT msg) { return msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP; }
@@ -295,7 +300,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   if (second) SetTimer(nullptr, 0, Delay(g_behaviour.secondAfterMs), OpenSecond);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == operatorEnd && !msg.hwnd) return 0;
+    if (msg.message == operatorEnd && !msg.hwnd) {
+      // Its windows go with it, each seen to go (logged) as the simulated desktop traces them.
+      g_windowsToOpen = 0;
+      EnumThreadWindows(GetCurrentThreadId(), DestroyOne, 0);
+      return 0;
+    }
     if (msg.message == WM_CLOSE) Log({L"posted", TitleOf(msg.hwnd), std::to_wstring(msg.message)});
     if (IsKey(msg.message)) Log({L"key", TitleOf(GetAncestor(msg.hwnd, GA_ROOT))});
     TranslateMessage(&msg);
