@@ -49,8 +49,11 @@ std::string& PanelFamilies() {
 PangoFontDescription* PanelFont(double points, float twipsPerPixel, bool bold) {
   PangoFontDescription* desc = pango_font_description_from_string(PanelFamilies().c_str());
   pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  // A point is 20 twips; the layout works in device pixels.
-  pango_font_description_set_absolute_size(desc, points * 20.0 / twipsPerPixel * PANGO_SCALE);
+  // A point is 20 twips; the layout works in device pixels. The control's font is made in whole pixels
+  // (its height is an integer), so its text is measured and drawn at the rounded size.
+  double pixels = points * 20.0 / twipsPerPixel;
+  if (std::isfinite(pixels)) pixels = std::round(pixels);
+  pango_font_description_set_absolute_size(desc, pixels * PANGO_SCALE);
   return desc;
 }
 

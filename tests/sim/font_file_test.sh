@@ -10,21 +10,22 @@ trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 [ -r "$font" ] || { echo "no $font (scripts/setup installs fonts-dejavu)"; exit 77; }
 
-"$sim" run "$src/examples/scenarios/full-procedure.json" --out "$out/default" >/dev/null || fail "default run"
-"$sim" run "$src/examples/scenarios/full-procedure.json" --font-file "$font" --out "$out/file" >/dev/null ||
-  fail "run with --font-file"
+scenario=$src/tests/parity/corpus/text-one-and-two-lines.json
+"$sim" run "$scenario" --out "$out/default" >/dev/null || fail "default run"
+"$sim" run "$scenario" --font-file "$font" --out "$out/file" >/dev/null || fail "run with --font-file"
 texts() { grep -o '"text":\[[^]]*\]' "$1/trace.jsonl"; }
 texts "$out/default" >"$out/default.txt"
 texts "$out/file" >"$out/file.txt"
 [ -s "$out/default.txt" ] || fail "no step texts in the trace"
-# The same steps, broken differently: the first step's text no longer fits on one line.
+# The same steps, broken differently: the host's own text breaks one word earlier in the wider font.
 [ "$(wc -l <"$out/default.txt")" = "$(wc -l <"$out/file.txt")" ] || fail "other snapshots with the font file"
-grep -q '"1:Empty the hopper of the extruder by hand",""' "$out/default.txt" || fail "default break moved"
-grep -q '"1:Empty the hopper of the extruder by","hand"' "$out/file.txt" ||
-  fail "the font file's widths did not move the break: $(head -3 "$out/file.txt")"
-first=01-M1-step-1--hand-work--OK-offered.png
-[ -s "$out/default/$first" ] && [ -s "$out/file/$first" ] || fail "no $first"
-cmp -s "$out/default/$first" "$out/file/$first" && fail "the first snapshot looks the same in both fonts"
+grep -q '"7:A text the host gives itself, long enough to","need a second line of the panel"' "$out/default.txt" ||
+  fail "default break moved: $(cat "$out/default.txt")"
+grep -q '"7:A text the host gives itself, long enough","to need a second line of the panel"' "$out/file.txt" ||
+  fail "the font file's widths did not move the break: $(cat "$out/file.txt")"
+shot=03-the-host-s-own-text.png
+[ -s "$out/default/$shot" ] && [ -s "$out/file/$shot" ] || fail "no $shot"
+cmp -s "$out/default/$shot" "$out/file/$shot" && fail "the snapshot looks the same in both fonts"
 
 # A file that is no font: exit 2 with one line, nothing written, for every command that draws.
 for command in "run $src/examples/scenarios/typical-event.json --out $out/bad" \
