@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "backends/win32/host_progids.h"
-#include "tests/win/hostobjects/test_host_world.h"
+#include "tools/hosting/recording_world.h"
 
 namespace testhosts {
 

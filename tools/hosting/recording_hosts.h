@@ -2,7 +2,7 @@
 // The test host objects' classes, for the class factory.
 #include <atomic>
 
-#include "test_host_world.h"
+#include "tools/hosting/recording_world.h"
 
 namespace testhosts {
 

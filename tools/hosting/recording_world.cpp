@@ -1,5 +1,5 @@
 // The test host objects' world: config.txt parsed, variables, failures, file area, record.txt.
-#include "test_host_world.h"
+#include "tools/hosting/recording_world.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tools/sim/definitions_file.h"
+#include "tools/scenario/definitions_file.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "tools/sim/json_input.h"
+#include "tools/scenario/json_input.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -1,10 +1,10 @@
-#include "tools/sim/storyboard.h"
+#include "tools/scenario/storyboard.h"
 
 #include <cstdio>
 #include <set>
 #include <sstream>
 
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {

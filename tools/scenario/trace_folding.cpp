@@ -1,8 +1,8 @@
-#include "tools/sim/trace_folding.h"
+#include "tools/scenario/trace_folding.h"
 
 #include <cstring>
 
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {

@@ -6,10 +6,11 @@
 #include <optional>
 #include <set>
 
+#include "backends/sim/sim_text.h"
 #include "tools/sim/check.h"
-#include "tools/sim/scenario.h"
-#include "tools/sim/storyboard.h"
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/scenario.h"
+#include "tools/scenario/storyboard.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -56,7 +57,7 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
                std::ostream& err) {
   Scenario scenario;
   try {
-    scenario = LoadScenario(scenarioFile);
+    scenario = LoadScenario(scenarioFile, sim::SimText::Known);
   } catch (const InputError& e) {
     err << Printable(e.what()) << "\n";
     return kExitBadInput;
@@ -108,7 +109,7 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
 int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, std::ostream& out, std::ostream& err) {
   std::optional<Scenario> scenario;
   try {
-    if (!scenarioFile.empty()) scenario = LoadScenario(scenarioFile);
+    if (!scenarioFile.empty()) scenario = LoadScenario(scenarioFile, sim::SimText::Known);
   } catch (const InputError& e) {
     err << Printable(e.what()) << "\n";
     return kExitBadInput;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "backends/win32/host_progids.h"
-#include "test_host_objects.h"
-#include "tests/win/hostobjects/test_host_classes.h"
+#include "tools/hosting/recording_hosts.h"
+#include "tools/hosting/recording_classes.h"
 
 namespace testhosts {
 namespace {
