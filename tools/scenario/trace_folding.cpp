@@ -78,15 +78,7 @@ void TraceFolder::Add(const sim::TraceEvent& e) {
 }
 
 void TraceFolder::StartTick(const sim::TraceEvent& tick) {
-  if (state_ == State::kHolding) {
-    if (matched_ == previous_.reads.size()) {
-      if (runTicks_ == 0) runFirst_ = heldTick_;
-      runLast_ = heldTick_;
-      ++runTicks_;
-    } else {
-      Break();
-    }
-  }
+  SettleHeldTick();
   if (state_ == State::kPassing) {
     previous_ = std::move(next_);
     havePrevious_ = true;
@@ -103,6 +95,17 @@ void TraceFolder::StartTick(const sim::TraceEvent& tick) {
   state_ = State::kPassing;
   collecting_ = true;
   next_ = Tick{tick.t, {}};
+}
+
+void TraceFolder::SettleHeldTick() {
+  if (state_ != State::kHolding) return;
+  if (matched_ == previous_.reads.size()) {
+    if (runTicks_ == 0) runFirst_ = heldTick_;
+    runLast_ = heldTick_;
+    ++runTicks_;
+  } else {
+    Break();
+  }
 }
 
 void TraceFolder::Break() {
@@ -124,15 +127,7 @@ void TraceFolder::EndRun() {
 }
 
 void TraceFolder::Finish() {
-  if (state_ == State::kHolding) {
-    if (matched_ == previous_.reads.size()) {
-      if (runTicks_ == 0) runFirst_ = heldTick_;
-      runLast_ = heldTick_;
-      ++runTicks_;
-    } else {
-      Break();
-    }
-  }
+  SettleHeldTick();
   EndRun();
   if (state_ == State::kPassing) {
     previous_ = std::move(next_);

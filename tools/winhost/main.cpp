@@ -26,11 +26,20 @@
 #include "backends/win32/host_progids.h"
 #include "tools/hosting/dispatch_call.h"
 #include "tools/hosting/screen_capture.h"
+#include "tools/hosting/com_object.h"
 #include "tools/hosting/container.h"
 #include "tools/hosting/recording_classes.h"
 #include "tools/hosting/recording_hosts.h"
 #include "tools/winhost/stand_ins.h"
 #include "tools/winhost/wic_png.h"
+
+namespace ovrelt::hosting {
+// Declared by hand, beside its IID.
+template <>
+const IID& InterfaceId<com::IOvreltControlWatcher>() {
+  return com::IID_IOvreltControlWatcher;
+}
+}  // namespace ovrelt::hosting
 
 namespace ovrelt::winhost {
 namespace {
@@ -50,20 +59,10 @@ constexpr int kOkKeyCentreX = 17700 / 15 + kKeySize / 2, kFuncKeyBesideOkLeft = 
 constexpr int kKeyCentreY = kPanelHeight / 2;
 constexpr wchar_t kHostWindowTitle[] = L"DCWINDOW";
 
-class Factory final : public IClassFactory {
+// Lives as long as the program.
+class Factory final : public hosting::ComObject<hosting::Lifetime::kProgram, IClassFactory> {
  public:
   explicit Factory(Kind kind) : kind_(kind) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  // Lives as long as the program.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
     if (out) *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
@@ -130,18 +129,9 @@ nlohmann::json RenamePictures(nlohmann::json panel) {
 
 // What the control tells of itself through its internal view: the pictures it
 // loads and its status codes.
-class Watcher final : public com::IOvreltControlWatcher {
+// Lives as long as the program.
+class Watcher final : public hosting::ComObject<hosting::Lifetime::kProgram, com::IOvreltControlWatcher> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != com::IID_IOvreltControlWatcher) return E_NOINTERFACE;
-    *out = static_cast<com::IOvreltControlWatcher*>(this);
-    return S_OK;
-  }
-  // Lives as long as the program.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE Event(BSTR ev, BSTR fieldsJson) override {
     try {
       const std::string kind = testhosts::Narrow(ev);
