@@ -1,4 +1,4 @@
-// The test container (see test_container.h).
+// The container of our own (see container.h).
 #include "tools/hosting/container.h"
 
 #include <algorithm>

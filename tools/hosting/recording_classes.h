@@ -1,5 +1,5 @@
 #pragma once
-// The test host objects' classes: their own CLSIDs under the host ProgIDs. The test host DLL registers
+// The recording host objects' classes: their own CLSIDs under the host ProgIDs. The test host DLL registers
 // them; winhost serves the same classes from its own process.
 #include <windows.h>
 

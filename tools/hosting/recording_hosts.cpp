@@ -1,4 +1,4 @@
-// The test host objects: variable server, path resolver and language texts on our dual interfaces
+// The recording host objects: variable server, path resolver and language texts on our dual interfaces
 // (IDispatch from the embedded host type library), the error-report object on an IDispatch of its own.
 // No C++ exception leaves a method.
 #include "tools/hosting/recording_hosts.h"

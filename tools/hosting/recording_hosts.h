@@ -1,5 +1,5 @@
 #pragma once
-// The test host objects' classes, for the class factory.
+// The recording host objects' classes, for the class factories.
 #include <atomic>
 
 #include "tools/hosting/recording_world.h"

@@ -1,4 +1,4 @@
-// The test host objects' world: config.txt parsed, variables, failures, file area, record.txt.
+// The recording host objects' world: config.txt parsed, variables, failures, file area, record.txt.
 #include "tools/hosting/recording_world.h"
 
 #include <charconv>

@@ -1,5 +1,5 @@
 #pragma once
-// The world the test host objects serve: read from the folder that OVRELT_TEST_HOSTS names, shared by
+// The world the recording host objects serve: read from the folder that OVRELT_TEST_HOSTS names, shared by
 // every object of the process, and written back as one record line per call.
 //
 // Folder layout

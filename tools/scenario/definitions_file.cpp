@@ -1,3 +1,4 @@
+// The definitions file read by the control's profile reader, its entries with their lines, its login keys.
 #include "tools/scenario/definitions_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Input documents read safely: regular files of bounded size, JSON of bounded nesting, key order kept.
 #include "tools/scenario/json_input.h"
 
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// The file area's language texts for one language.
 #include "tools/scenario/language_texts.h"
 
 #include <nlohmann/json.hpp>

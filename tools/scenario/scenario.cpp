@@ -1,3 +1,4 @@
+// The scenario file parsed and validated in full, every problem one InputError with its JSON path.
 #include "tools/scenario/scenario.h"
 
 #include <algorithm>

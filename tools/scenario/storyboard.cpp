@@ -1,3 +1,4 @@
+// index.html: the run's sections, one per snapshot, written as the run goes or from a whole trace.
 #include "tools/scenario/storyboard.h"
 
 #include <cstdio>

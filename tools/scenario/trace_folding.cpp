@@ -1,3 +1,4 @@
+// Idle ticks folded into one line, and unfolded again.
 #include "tools/scenario/trace_folding.h"
 
 #include <cstring>
