@@ -9,8 +9,9 @@
 #include <string>
 
 #include "backends/render/panel_renderer.h"
+#include "backends/sim/sim_text.h"
 #include "tools/sim/runner.h"
-#include "tools/sim/scenario.h"
+#include "tools/scenario/scenario.h"
 
 namespace ovrelt {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::int64_t kDay = 24LL * 3600 * 1000;
 // The typical event's line, then every 10 s of a day a random step of one of the three machines, hand word
 // and acknowledgement; the seed is fixed, so every run plays the same day.
 simtool::Scenario RandomDay() {
-  simtool::Scenario s = simtool::LoadScenario(OVRELT_EXAMPLE_SCENARIOS "/typical-event.json");
+  simtool::Scenario s = simtool::LoadScenario(OVRELT_EXAMPLE_SCENARIOS "/typical-event.json", sim::SimText::Known);
   s.events.resize(1);  // keep the start, drop the rest
   // Every machine's acknowledgement word exists: the day reads only values, never a failing name.
   for (const char* ack : {"Ch1.M1_T_zyk_allge<.mM1_mw_visubits>", "Ch1.M3_T_zyk_allge<.mM3_mw_visubits>"})
@@ -62,7 +63,7 @@ void SimulatedDay(benchmark::State& state) {
 BENCHMARK(SimulatedDay)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void SnapshotAt1280(benchmark::State& state) {
-  simtool::Scenario s = simtool::LoadScenario(OVRELT_EXAMPLE_SCENARIOS "/typical-event.json");
+  simtool::Scenario s = simtool::LoadScenario(OVRELT_EXAMPLE_SCENARIOS "/typical-event.json", sim::SimText::Known);
   s.until = 1000;  // the step on the panel
   const auto out = std::filesystem::temp_directory_path() / "ovrelt-snapshot-bench";
   const std::string png = (out / "panel.png").string();

@@ -4,41 +4,13 @@
 #include <algorithm>
 
 #include "backends/portable/host_names.h"
+#include "backends/portable/variant_json.h"
 #include "src/platform/conversions.h"
 
 namespace ovrelt::sim {
 namespace {
 // The variable server's own number for a name it does not know (0x80040201).
 constexpr Long kUnknownVariable = -2147220991;
-}  // namespace
-
-nlohmann::json ToJson(const Variant& v) {
-  struct Visitor {
-    nlohmann::json operator()(Empty) const { return nullptr; }
-    nlohmann::json operator()(Integer i) const { return i; }
-    nlohmann::json operator()(Long l) const { return l; }
-    nlohmann::json operator()(Single s) const { return s; }
-    nlohmann::json operator()(double d) const { return d; }
-    nlohmann::json operator()(bool b) const { return b; }
-    nlohmann::json operator()(const std::string& s) const { return s; }
-  };
-  return std::visit(Visitor{}, v);
-}
-
-Variant FromJson(const nlohmann::json& j) {
-  if (j.is_boolean()) return j.get<bool>();
-  if (j.is_number_integer()) {
-    auto n = j.get<long long>();
-    if (n >= -32768 && n <= 32767) return static_cast<Integer>(n);
-    if (n >= INT32_MIN && n <= INT32_MAX) return static_cast<Long>(n);
-    return static_cast<double>(n);
-  }
-  if (j.is_number()) return j.get<double>();
-  if (j.is_string()) return j.get<std::string>();
-  return Empty{};
-}
-
-namespace {
 
 // The source of an error raised by what `op` calls: the host object's ProgID,
 // as a COM object names itself, or the picture loader.
@@ -81,11 +53,11 @@ Variant LineVariables::Read(const std::string& name) {
       auto n = object.find("name");
       if (object.size() == 2 && n != object.end() && n->second.is_string() && object.count("value")) {
         n->second.get_ref<std::string&>() = name;
-        object.find("value")->second = ToJson(it->second);
+        object.find("value")->second = portable::ToJson(it->second);
       } else {
         object.clear();
         object.emplace_hint(object.end(), "name", name);
-        object.emplace_hint(object.end(), "value", ToJson(it->second));
+        object.emplace_hint(object.end(), "value", portable::ToJson(it->second));
       }
       trace_.Add("read", std::move(fields));
     }
@@ -99,7 +71,7 @@ Variant LineVariables::Read(const std::string& name) {
 void LineVariables::Write(const std::string& name, const Variant& value) {
   failures_.Check("WriteVariable", name);
   values_[name] = value;
-  trace_.Add("write", {{"name", name}, {"value", ToJson(value)}});
+  trace_.Add("write", {{"name", name}, {"value", portable::ToJson(value)}});
 }
 
 std::string FileArea::Resolve(const std::string& relativeName) const {

@@ -13,9 +13,6 @@
 
 namespace ovrelt::sim {
 
-nlohmann::json ToJson(const Variant& v);
-Variant FromJson(const nlohmann::json& j);
-
 // A scripted failure: the next `count` calls of `op` (on `name`, or on any name when empty) fail.
 struct ScriptedFailure {
   std::string op;  // "ReadVariable", "WriteVariable", "ResolvePath", "LookupText", "LoadPicture", "CreateObject"

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "backends/portable/code_pages.h"
 #include "src/platform/runtime_error.h"
 
 namespace ovrelt::sim {
@@ -102,25 +103,11 @@ SimText::~SimText() = default;
 
 bool SimText::Known(int codePage) { return codePage > 0 && Encoder(codePage).usable(); }
 
-int SimText::PairedOemCodePage(int ansiCodePage) {
-  switch (ansiCodePage) {
-    case 1250: return 852;
-    case 1251: return 866;
-    case 1252: return 437;
-    case 1253: return 737;
-    case 1254: return 857;
-    case 1255: return 862;
-    case 1256: return kArabicOem;
-    case 1257: return 775;
-    default: return ansiCodePage;  // the East Asian, Thai, Vietnamese and UTF-8 ones are their own
-  }
-}
-
 void SimText::SetCodePage(int ansiCodePage) {
   auto ansi = std::make_unique<Encoder>(ansiCodePage);
   if (ansiCodePage <= 0 || !ansi->usable())
     throw std::invalid_argument("no conversion for code page " + std::to_string(ansiCodePage));
-  SetOemCodePage(PairedOemCodePage(ansiCodePage));
+  SetOemCodePage(portable::PairedOemCodePage(ansiCodePage));
   ansi_ = std::move(ansi);
   ansiCodePage_ = ansiCodePage;
 }

@@ -24,9 +24,8 @@ class SimText : public TextConversion {
   void SetOemCodePage(int oemCodePage);
   int codePage() const { return ansiCodePage_; }
   int oemCodePage() const { return oemCodePage_; }
+  // Whether text converts to and from this code page here (iconv knows it).
   static bool Known(int codePage);
-  // The OEM code page of a Windows system whose ANSI code page is `ansiCodePage`.
-  static int PairedOemCodePage(int ansiCodePage);
 
   class Encoder;
 

@@ -67,6 +67,89 @@ Zeichen TastenZeichen(TextConversion& text, const std::string& zeichen) {
 
 bool BeginntMit(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// One key of the key string: a key of its own, or a character whose key the layout gives, with the
+// modifiers a group names (a character outside a group takes those of its key).
+struct Anschlag {
+  bool shift = false;
+  bool alt = false;
+  std::optional<Taste> taste;
+  std::optional<Zeichen> zeichen;
+  bool gruppe = false;
+};
+
+// Takes the next key off the front of `Rest`; none where nothing is to be typed.
+std::optional<Anschlag> NaechsterAnschlag(ErrorScope& on, TextConversion& text, std::string& Rest) {
+  Anschlag a;
+  const std::size_t zu = Rest.find('}', 1);
+  if (Rest[0] == '{' && zu == std::string::npos) {
+    // Unclosed: the brace and all after it are typed as ordinary characters, so a login that
+    // merely contains a brace is typed as written. Reported once, so the definition gets fixed.
+    on.step([] { throw RuntimeError(err::kIllegalCall, kOffeneGruppe); });
+    Rest.erase(0, 1);
+    a.zeichen = Zeichen{'{', '{'};
+  } else if (Rest[0] == '{') {
+    a.gruppe = true;
+    std::string G = Rest.substr(1, zu - 1);
+    Rest.erase(0, zu + 1);
+    if (G.size() >= 2 && BeginntMit(G, "S-")) {
+      a.shift = true;
+      G.erase(0, 2);
+    }
+    if (G.size() >= 4 && BeginntMit(G, "ALT-")) {
+      a.alt = true;
+      G.erase(0, 4);
+    }
+    if (G == "TAB") {
+      a.taste = kTab;
+    } else if (G == "ENTER") {
+      a.taste = kEnter;
+    } else if (G.empty()) {
+      // "{}" (or "{S-}", "{ALT-}") names no key: nothing is typed, not even a modifier.
+      on.step([] { throw RuntimeError(err::kIllegalCall, kLeereGruppe); });
+      return std::nullopt;
+    } else {
+      const std::string erstes = NaechstesZeichen(G);
+      on.step([&] { a.zeichen = TastenZeichen(text, erstes); });
+      if (!a.zeichen) return std::nullopt;
+    }
+  } else if (Rest[0] == '-') {
+    Rest.erase(0, 1);
+    a.taste = kKeypadMinus;
+  } else {
+    const std::string naechstes = NaechstesZeichen(Rest);
+    on.step([&] { a.zeichen = TastenZeichen(text, naechstes); });
+    if (!a.zeichen) return std::nullopt;
+  }
+  return a;
+}
+
+// The key of the character on this keyboard layout; false where it has none.
+bool TasteDesZeichens(ErrorScope& on, KeyboardInput& kb, Anschlag& a) {
+  on.step([&] {
+    const Integer vk = kb.VkKeyScanA(static_cast<char>(a.zeichen->ansi));
+    const Long scan = kb.OemKeyScan(static_cast<Integer>(a.zeichen->oem));
+    if (vk == kKeineTaste || scan == kKeineTaste) throw RuntimeError(err::kIllegalCall, kKeinZeichen);
+    // The Ctrl bits are dropped: such characters are typed with Shift and Alt only.
+    if (!a.gruppe) {
+      a.shift = (vk & kVkShiftBit) != 0;
+      a.alt = (vk & kVkAltBit) != 0;
+    }
+    a.taste = Taste{static_cast<std::uint8_t>(vk & 0xFF), static_cast<std::uint8_t>(scan & 0xFFFF)};
+  });
+  return a.taste.has_value();
+}
+
+// Down and up, inside the modifiers' down and up.
+void Tippen(ErrorScope& on, KeyboardInput& kb, const Anschlag& a) {
+  auto event = [&](const Taste& t, Long flags) { on.step([&] { kb.keybd_event(t.vk, t.scan, flags, 0); }); };
+  if (a.shift) event(kShift, 0);
+  if (a.alt) event(kAlt, 0);
+  event(*a.taste, 0);
+  event(*a.taste, KEYEVENTF_KEYUP);
+  if (a.shift) event(kShift, KEYEVENTF_KEYUP);
+  if (a.alt) event(kAlt, KEYEVENTF_KEYUP);
+}
+
 }  // namespace
 
 void KeysSenden(Module& module, const std::string& Keys) {
@@ -75,75 +158,10 @@ void KeysSenden(Module& module, const std::string& Keys) {
   TextConversion& text = module.platform().text;
   std::string Rest = Keys;
   while (!Rest.empty()) {
-    bool shift = false;
-    bool alt = false;
-    std::optional<Taste> taste;
-    std::optional<Zeichen> zeichen;
-    bool gruppe = false;
-
-    const std::size_t zu = Rest.find('}', 1);
-    if (Rest[0] == '{' && zu == std::string::npos) {
-      // Unclosed: the brace and all after it are typed as ordinary characters, so a login that
-      // merely contains a brace is typed as written. Reported once, so the definition gets fixed.
-      on.step([] { throw RuntimeError(err::kIllegalCall, kOffeneGruppe); });
-      Rest.erase(0, 1);
-      zeichen = Zeichen{'{', '{'};
-    } else if (Rest[0] == '{') {
-      gruppe = true;
-      std::string G = Rest.substr(1, zu - 1);
-      Rest.erase(0, zu + 1);
-      if (G.size() >= 2 && BeginntMit(G, "S-")) {
-        shift = true;
-        G.erase(0, 2);
-      }
-      if (G.size() >= 4 && BeginntMit(G, "ALT-")) {
-        alt = true;
-        G.erase(0, 4);
-      }
-      if (G == "TAB") {
-        taste = kTab;
-      } else if (G == "ENTER") {
-        taste = kEnter;
-      } else if (G.empty()) {
-        // "{}" (or "{S-}", "{ALT-}") names no key: nothing is typed, not even a modifier.
-        on.step([] { throw RuntimeError(err::kIllegalCall, kLeereGruppe); });
-        continue;
-      } else {
-        const std::string erstes = NaechstesZeichen(G);
-        on.step([&] { zeichen = TastenZeichen(text, erstes); });
-        if (!zeichen) continue;
-      }
-    } else if (Rest[0] == '-') {
-      Rest.erase(0, 1);
-      taste = kKeypadMinus;
-    } else {
-      const std::string naechstes = NaechstesZeichen(Rest);
-      on.step([&] { zeichen = TastenZeichen(text, naechstes); });
-      if (!zeichen) continue;
-    }
-
-    if (zeichen) {
-      on.step([&] {
-        const Integer vk = kb.VkKeyScanA(static_cast<char>(zeichen->ansi));
-        const Long scan = kb.OemKeyScan(static_cast<Integer>(zeichen->oem));
-        if (vk == kKeineTaste || scan == kKeineTaste) throw RuntimeError(err::kIllegalCall, kKeinZeichen);
-        // The Ctrl bits are dropped: such characters are typed with Shift and Alt only.
-        if (!gruppe) {
-          shift = (vk & kVkShiftBit) != 0;
-          alt = (vk & kVkAltBit) != 0;
-        }
-        taste = Taste{static_cast<std::uint8_t>(vk & 0xFF), static_cast<std::uint8_t>(scan & 0xFFFF)};
-      });
-      if (!taste) continue;
-    }
-
-    auto event = [&](const Taste& t, Long flags) { on.step([&] { kb.keybd_event(t.vk, t.scan, flags, 0); }); };
-    if (shift) event(kShift, 0);
-    if (alt) event(kAlt, 0);
-    event(*taste, 0);
-    event(*taste, KEYEVENTF_KEYUP);
-    if (shift) event(kShift, KEYEVENTF_KEYUP);
-    if (alt) event(kAlt, KEYEVENTF_KEYUP);
+    std::optional<Anschlag> anschlag = NaechsterAnschlag(on, text, Rest);
+    if (!anschlag) continue;
+    if (anschlag->zeichen && !TasteDesZeichens(on, kb, *anschlag)) continue;
+    Tippen(on, kb, *anschlag);
   }
 }
 

@@ -12,10 +12,11 @@
 #include <system_error>
 #include <variant>
 
+#include "backends/sim/sim_text.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/sim/check.h"
 #include "tools/sim/commands.h"
-#include "tools/sim/scenario.h"
+#include "tools/scenario/scenario.h"
 
 namespace ovrelt::fuzz {
 namespace {
@@ -48,7 +49,7 @@ int FuzzScenario(const std::uint8_t* data, std::size_t size) {
 
   std::string error;
   try {
-    const simtool::Scenario s = simtool::ParseScenario(text, name, folder.path());
+    const simtool::Scenario s = simtool::ParseScenario(text, name, folder.path(), sim::SimText::Known);
     std::int64_t last = 0;
     bool destroyed = false;
     for (const simtool::ScenarioEvent& e : s.events) {

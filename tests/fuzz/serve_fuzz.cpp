@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "backends/sim/sim_text.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/sim/serve_request.h"
 #include "tools/sim/serve_server.h"
@@ -29,7 +30,7 @@ struct World {
     folder = pattern;
     std::filesystem::create_directories(folder / "area" / "MaterialChange");
     nlohmann::ordered_json start = simtool::DefaultStartScenario((folder / "area").string());
-    scenario = simtool::ParseScenario(start.dump(), "start", "/");
+    scenario = simtool::ParseScenario(start.dump(), "start", "/", sim::SimText::Known);
     session = std::make_unique<simtool::ServeSession>(scenario, start, folder / "out", simtool::RunHooks{});
     server = std::make_unique<simtool::ServeServer>(*session, kToken);
   }

@@ -15,7 +15,7 @@
 #include "tests/sim/file_area_fixture.h"
 #include "tests/support/fault_ports.h"
 #include "tools/sim/runner.h"
-#include "tools/sim/scenario.h"
+#include "tools/scenario/scenario.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -84,7 +84,8 @@ std::size_t TicksAfter(const RunResult& r, std::int64_t t) {
 }
 
 TEST(FaultInjection, EveryPortCallOfTheFullProcedureMayFailOnce) {
-  Scenario scenario = LoadScenario(std::string(OVRELT_SOURCE_DIR) + "/examples/scenarios/full-procedure.json");
+  Scenario scenario =
+      LoadScenario(std::string(OVRELT_SOURCE_DIR) + "/examples/scenarios/full-procedure.json", sim::SimText::Known);
   // The host asks for the step text once while machine 1's first step is shown: that setter hands its
   // failure back to the caller instead of reporting it.
   scenario.events.push_back({1700, scenario.events.size(), SetAction{{{"KopfzeileGedrueckt", -1}}}});

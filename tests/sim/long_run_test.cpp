@@ -10,8 +10,8 @@
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
 #include "tools/sim/runner.h"
-#include "tools/sim/scenario.h"
-#include "tools/sim/storyboard.h"
+#include "tools/scenario/scenario.h"
+#include "tools/scenario/storyboard.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -117,13 +117,13 @@ TEST(LongRun, TheTraceIsStreamedAsTheWholeTraceWouldBeWrittenWhileTheWorldKeepsA
 
   RunHooks keep;
   keep.keepTrace = true;
-  const RunResult whole = RunScenario(LoadScenario(line.file()), line.dir.path() / "whole", keep);
+  const RunResult whole = RunScenario(LoadScenario(line.file(), sim::SimText::Known), line.dir.path() / "whole", keep);
   ASSERT_GT(whole.events.size(), 4 * mostKept) << "the run outgrows the window";
   ASSERT_TRUE(WriteTraceFile(line.dir.path() / "whole.jsonl", whole.events, whole.output, nullptr));
   EXPECT_EQ(streamed, ReadFile(line.dir.path() / "whole.jsonl"));
   EXPECT_LE(mostKept, 2048u);
 
-  const RunResult kept = RunScenario(LoadScenario(line.file()), line.dir.path() / "again", {});
+  const RunResult kept = RunScenario(LoadScenario(line.file(), sim::SimText::Known), line.dir.path() / "again", {});
   EXPECT_TRUE(kept.events.empty());
   EXPECT_EQ(kept.ticks, whole.ticks);
   EXPECT_GT(kept.ticks, 1000u);

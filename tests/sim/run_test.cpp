@@ -9,8 +9,8 @@
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
 #include "tools/sim/runner.h"
-#include "tools/sim/trace_folding.h"
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/trace_folding.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -299,6 +299,44 @@ TEST(Run, TheLoginIsTypedInTheScenariosCodePage) {
   }
 }
 
+// The full procedure types the definitions' login key into the remote desktop; here a step text and a
+// window title carry it too. No output of the run may show it: not the trace, the storyboard, any other
+// file of the output folder, nor what the command prints.
+TEST(Run, TheLoginKeyNeverLeavesTheRunInAnyOutput) {
+  const std::string key = "operator{TAB}dummy-not-a-password{ENTER}";
+  const std::filesystem::path examples = std::filesystem::path(OVRELT_SOURCE_DIR) / "examples";
+  ASSERT_NE(ReadFile(examples / "line" / "MaterialChange" / "MaterialChange.dat").find("LoginKey=" + key),
+            std::string::npos);
+  json scenario = json::parse(ReadFile(examples / "scenarios" / "full-procedure.json"));
+  scenario["fileArea"] = (examples / "line").string();
+  scenario["desktop"]["windows"].push_back({{"title", "notes on " + key}});
+  scenario["events"].push_back({{"at", 33000}, {"call", "SchrittTextAnzeigen"}, {"text", "Type " + key}});
+  scenario["events"].push_back({{"at", 33500}, {"snapshot", "the key as a step text"}});
+  Line line;
+  WriteFile(line.dir.path() / "s.json", scenario.dump());
+  ASSERT_EQ(RunCommand((line.dir.path() / "s.json").string(), line.out().string(), line.hooks, line.stdoutText,
+                       line.stderrText),
+            kExitOk)
+      << line.stderrText.str();
+
+  const auto trace = line.Trace();
+  const auto keys = Line::Of(trace, "keys");
+  ASSERT_FALSE(keys.empty()) << "the login was typed";
+  const auto snapshots = Line::Of(trace, "snapshot");
+  ASSERT_FALSE(snapshots.empty());
+  EXPECT_EQ(snapshots.back()["panel"]["text"], json::array({"Type", "***"})) << "shown, but hidden";
+
+  std::vector<std::pair<std::string, std::string>> outputs = {{"stdout", line.stdoutText.str()},
+                                                              {"stderr", line.stderrText.str()}};
+  for (const auto& file : std::filesystem::recursive_directory_iterator(line.out()))
+    if (file.is_regular_file()) outputs.emplace_back(file.path().filename().string(), ReadFile(file.path()));
+  ASSERT_GE(outputs.size(), 4u) << "the trace and the storyboard at least";
+  for (const auto& [name, text] : outputs) {
+    EXPECT_EQ(text.find("dummy-not-a-password"), std::string::npos) << name;
+    EXPECT_EQ(text.find(key), std::string::npos) << name;
+  }
+}
+
 TEST(Run, DestructionDuringAMessageBoxWaitsForTheControlsCallToReturn) {
   Line line;
   // The OK picture is missing: the first refresh shows a message for three seconds, pumping messages,
@@ -355,7 +393,8 @@ TEST(Run, TheOperatorClosesWindowsAndEndsProgramsOnTheDesktop) {
   TempFolder dir;
   RunHooks hooks;
   hooks.keepTrace = true;
-  const RunResult r = RunScenario(ParseScenario(doc.dump(), "s.json", "/"), dir.path() / "out", hooks);
+  const RunResult r =
+      RunScenario(ParseScenario(doc.dump(), "s.json", "/", sim::SimText::Known), dir.path() / "out", hooks);
 
   auto at = [&](const std::string& ev, const std::string& key, const std::string& value) {
     std::vector<std::int64_t> times;

@@ -1,9 +1,10 @@
-#include "tools/sim/scenario.h"
+#include "tools/scenario/scenario.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "backends/sim/sim_text.h"
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
 
@@ -164,7 +165,7 @@ TEST(Scenario, ReadsDefaultsAndOrdersEventsByTimeKeepingTheFileOrderOfEqualTimes
       {"at": 500, "call": "SchrittTextAnzeigen", "text": "hello"},
       {"at": 100, "fail": {"op": "LoadPicture", "number": 481, "description": "Invalid picture"}}
     ]})",
-                             "s.json", dir.path());
+                             "s.json", dir.path(), sim::SimText::Known);
   EXPECT_EQ(s.language, "en");
   EXPECT_EQ(s.screen.widthPixels, 1280);
   EXPECT_EQ(s.screen.heightPixels, 1024);
@@ -198,7 +199,7 @@ TEST(Scenario, TheOemCodePageCanBeNamedApartFromTheAnsiOne) {
   TempFolder dir;
   std::filesystem::create_directory(dir.path() / "area");
   Scenario s = ParseScenario(R"({"fileArea": "area", "desktop": {"oemCodePage": 850, "codePage": 1252}})", "s.json",
-                             dir.path());
+                             dir.path(), sim::SimText::Known);
   EXPECT_EQ(s.codePage, 1252);
   EXPECT_EQ(s.oemCodePage, 850);
 }
@@ -218,7 +219,7 @@ TEST(Scenario, EveryHostOperationCanBeMadeToFailAndTheCodePageCanBeNamed) {
       {"at": 0, "fail": {"op": "CreateObject", "name": "ErrorReport", "number": 429, "description": "d"}},
       {"at": 0, "fail": {"op": "CreateObject", "number": 429, "description": "any kind"}}
     ]})",
-                             "s.json", dir.path());
+                             "s.json", dir.path(), sim::SimText::Known);
   EXPECT_EQ(s.codePage, 1256);
   EXPECT_EQ(s.oemCodePage, 720) << "the OEM code page of an Arabic system";
   std::vector<std::string> ops;
@@ -237,7 +238,7 @@ TEST(Scenario, ARawSixteenBitValueKeepsItsBits) {
   std::filesystem::create_directory(dir.path() / "area");
   Scenario s =
       ParseScenario(R"({"fileArea": "area", "events": [{"at": 0, "set": {"start": 65535, "HandOkErlaubt": 1}}]})",
-                    "s.json", dir.path());
+                    "s.json", dir.path(), sim::SimText::Known);
   const auto& set = std::get<SetAction>(s.events[0].action);
   EXPECT_EQ(set.properties[0].value, -1);
   EXPECT_EQ(set.properties[1].value, 1) << "any value reaches the control as it is";

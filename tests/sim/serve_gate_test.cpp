@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "backends/sim/sim_text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sim/serve_page.h"
 #include "tools/sim/serve_server.h"
@@ -86,7 +87,7 @@ struct Served {
     nlohmann::ordered_json start = DefaultStartScenario((kSource / "examples" / "line").string());
     for (std::int64_t at = changeEveryMs, n = 0; changeEveryMs > 0 && at < 3 * kLongestAdvanceMs; at += changeEveryMs)
       start["events"].push_back({{"at", at}, {"variables", {{"Ch1.T_zyk_linie<.mw_handein2>", ++n % 2}}}});
-    scenario = ParseScenario(start.dump(), "start", "/");
+    scenario = ParseScenario(start.dump(), "start", "/", sim::SimText::Known);
     session = std::make_unique<ServeSession>(scenario, start, dir / "out", RunHooks{});
     server = std::make_unique<ServeServer>(*session, token, limits, [this] { return clock.Now(); });
     port = server->Bind("127.0.0.1", 0);

@@ -6,11 +6,12 @@
 #include <sstream>
 #include <thread>
 
+#include "backends/sim/sim_text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/serve_server.h"
 #include "tools/sim/serve_session.h"
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -39,7 +40,7 @@ struct Served {
   explicit Served(const char* startScenario) : Served(std::string(startScenario)) {}
   explicit Served(const nlohmann::ordered_json& start) { Start(start); }
   void Start(const nlohmann::ordered_json& start) {
-    scenario = ParseScenario(start.dump(), "start", "/");
+    scenario = ParseScenario(start.dump(), "start", "/", sim::SimText::Known);
     session = std::make_unique<ServeSession>(scenario, start, dir / "out", RunHooks{});
     server = std::make_unique<ServeServer>(*session, token);
     port = server->Bind("127.0.0.1", 0);
@@ -80,7 +81,7 @@ struct Served {
   std::vector<json> Replay(const std::filesystem::path& saved) {
     RunHooks hooks;
     hooks.keepTrace = true;
-    RunResult r = RunScenario(LoadScenario(saved), dir / "replay", hooks);
+    RunResult r = RunScenario(LoadScenario(saved, sim::SimText::Known), dir / "replay", hooks);
     std::vector<json> lines;
     for (const auto& e : FoldTrace(r.events)) {
       auto line = TraceLine(e, r.output);

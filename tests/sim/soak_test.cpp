@@ -13,7 +13,7 @@
 
 #include "backends/sim/sim_world.h"
 #include "src/control/schrittleiste.h"
-#include "tools/sim/scenario.h"
+#include "tools/scenario/scenario.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator statistics (its runtime exports them; not every compiler ships the header).
@@ -170,7 +170,8 @@ class Soak {
 TEST(Soak, TheControlRefreshesForAsLongAsItRunsAndHoldsNoMoreMemory) {
   std::uint64_t target = kDefaultTicks;
   if (const char* s = std::getenv("OVRELT_SOAK_TICKS")) target = std::max<std::uint64_t>(100, std::strtoull(s, nullptr, 10));
-  const Scenario scenario = LoadScenario(std::string(OVRELT_SOURCE_DIR) + "/examples/scenarios/full-procedure.json");
+  const Scenario scenario =
+      LoadScenario(std::string(OVRELT_SOURCE_DIR) + "/examples/scenarios/full-procedure.json", sim::SimText::Known);
 
   Soak soak(scenario);
   // A refresh that stops would never reach the target: the line time is bounded too.

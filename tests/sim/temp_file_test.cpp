@@ -1,6 +1,6 @@
 // Every file the simulator writes goes through a temporary file of its own: links planted where the old
 // temporary names were, or at the final name, are never written through.
-#include "tools/sim/temp_file.h"
+#include "tools/scenario/temp_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,11 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "backends/sim/sim_text.h"
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
 #include "tools/sim/serve_session.h"
-#include "tools/sim/storyboard.h"
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/storyboard.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -108,7 +109,7 @@ TEST(TempFile, ARunsTraceStoryboardAndPicturesAndAServeSaveNeverWriteThroughAPla
   EXPECT_TRUE(IsPlainFile(out / "trace.jsonl"));
 
   nlohmann::ordered_json start = DefaultStartScenario(area.string());
-  Scenario scenario = ParseScenario(start.dump(), "start", "/");
+  Scenario scenario = ParseScenario(start.dump(), "start", "/", sim::SimText::Known);
   const fs::path serveOut = dir.path() / "serve";
   fs::create_directories(serveOut);
   PlantedLinks saved(serveOut, {"saved.json.partial", "saved.json"});

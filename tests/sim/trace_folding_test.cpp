@@ -1,17 +1,18 @@
 // Idle ticks folded: what is folded is only ticks that read again what the tick before read, every other
 // line stays where it was, and unfolding gives back the trace line for line.
-#include "tools/sim/trace_folding.h"
+#include "tools/scenario/trace_folding.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "backends/sim/sim_text.h"
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
 #include "tools/sim/runner.h"
-#include "tools/sim/scenario.h"
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/scenario.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -160,7 +161,8 @@ TEST(TraceFolding, ARunWritesItsIdleStretchesFoldedAndNothingElseChanges) {
 
   RunHooks keep;
   keep.keepTrace = true;
-  const RunResult whole = RunScenario(LoadScenario((dir.path() / "s.json").string()), dir.path() / "whole", keep);
+  const RunResult whole =
+      RunScenario(LoadScenario((dir.path() / "s.json").string(), sim::SimText::Known), dir.path() / "whole", keep);
   std::vector<json> unfolded;
   std::string error;
   ASSERT_TRUE(UnfoldTraceLines(folded, unfolded, &error)) << error;

@@ -1,4 +1,4 @@
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/trace_writer.h"
 
 #include <gtest/gtest.h>
 

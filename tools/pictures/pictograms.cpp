@@ -26,6 +26,17 @@ void FillOutline(cairo_t* cr, Ink fill, Ink line, double width) {
   cairo_stroke(cr);
 }
 
+void OutlinedRect(cairo_t* cr, double x, double y, double w, double h, Ink fill, Ink line, double width) {
+  cairo_rectangle(cr, x, y, w, h);
+  FillOutline(cr, fill, line, width);
+}
+
+void FilledRect(cairo_t* cr, double x, double y, double w, double h, Ink fill) {
+  cairo_rectangle(cr, x, y, w, h);
+  Use(cr, fill);
+  cairo_fill(cr);
+}
+
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
   cairo_new_sub_path(cr);
   cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
@@ -181,13 +192,9 @@ void DrawPlus(cairo_t* cr) {
 }
 
 void DrawProgram(cairo_t* cr) {
-  cairo_rectangle(cr, 6, 10, 52, 44);
-  FillOutline(cr, kWhite, kBlack, 2.5);
-  cairo_rectangle(cr, 7.25, 11.25, 49.5, 9);
-  Use(cr, kBlue);
-  cairo_fill(cr);
-  cairo_rectangle(cr, 48, 13, 6, 5);
-  FillOutline(cr, kRed, kWhite, 1);
+  OutlinedRect(cr, 6, 10, 52, 44, kWhite, kBlack, 2.5);
+  FilledRect(cr, 7.25, 11.25, 49.5, 9, kBlue);
+  OutlinedRect(cr, 48, 13, 6, 5, kRed, kWhite, 1);
   cairo_move_to(cr, 6, 21);
   cairo_line_to(cr, 58, 21);
   Use(cr, kBlack);
@@ -204,16 +211,13 @@ void DrawProgram(cairo_t* cr) {
 }
 
 void DrawMachine(cairo_t* cr, const std::string& name) {
-  cairo_rectangle(cr, 4, 62, 88, 11);
-  FillOutline(cr, kDarkGrey, kBlack, 2);
+  OutlinedRect(cr, 4, 62, 88, 11, kDarkGrey, kBlack, 2);
   cairo_rectangle(cr, 10, 73, 12, 5);
   cairo_rectangle(cr, 74, 73, 12, 5);
   Use(cr, kBlack);
   cairo_fill(cr);
-  cairo_rectangle(cr, 30, 4, 36, 14);
-  FillOutline(cr, kMidGrey, kBlack, 2);
-  cairo_rectangle(cr, 11, 18, 74, 44);
-  FillOutline(cr, kSteel, kBlack, 2.5);
+  OutlinedRect(cr, 30, 4, 36, 14, kMidGrey, kBlack, 2);
+  OutlinedRect(cr, 11, 18, 74, 44, kSteel, kBlack, 2.5);
   RoundedRect(cr, 22, 25, 52, 31, 4);
   FillOutline(cr, kWhite, kBlack, 1.5);
   Text(cr, name, 48, 40.5, 22, kBlack);
@@ -228,13 +232,10 @@ void DrawGlue(cairo_t* cr) {
   cairo_close_path(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   FillOutline(cr, kOrange, kBlack, 2);
-  cairo_rectangle(cr, 24, 18, 16, 8);
-  FillOutline(cr, kRed, kBlack, 2);
+  OutlinedRect(cr, 24, 18, 16, 8, kRed, kBlack, 2);
   RoundedRect(cr, 17, 26, 30, 34, 6);
   FillOutline(cr, kWhite, kBlack, 2.5);
-  cairo_rectangle(cr, 18.25, 36, 27.5, 13);
-  Use(cr, kOrange);
-  cairo_fill(cr);
+  FilledRect(cr, 18.25, 36, 27.5, 13, kOrange);
   Text(cr, "G", 32, 42.5, 12, kWhite);
   cairo_move_to(cr, 45, 5);
   cairo_curve_to(cr, 49, 11, 51, 14, 51, 16);
@@ -245,15 +246,10 @@ void DrawGlue(cairo_t* cr) {
 }
 
 void DrawRemote(cairo_t* cr) {
-  cairo_rectangle(cr, 4, 6, 46, 33);
-  FillOutline(cr, kDarkGrey, kBlack, 2);
-  cairo_rectangle(cr, 8, 10, 38, 25);
-  Use(cr, kLightBlue);
-  cairo_fill(cr);
-  cairo_rectangle(cr, 23, 39, 8, 6);
-  FillOutline(cr, kMidGrey, kBlack, 1.5);
-  cairo_rectangle(cr, 14, 45, 26, 5);
-  FillOutline(cr, kDarkGrey, kBlack, 1.5);
+  OutlinedRect(cr, 4, 6, 46, 33, kDarkGrey, kBlack, 2);
+  FilledRect(cr, 8, 10, 38, 25, kLightBlue);
+  OutlinedRect(cr, 23, 39, 8, 6, kMidGrey, kBlack, 1.5);
+  OutlinedRect(cr, 14, 45, 26, 5, kDarkGrey, kBlack, 1.5);
   // A chain link of two rounded loops, drawn along a diagonal.
   for (const auto& [ink, width] : {std::pair{kBlack, 8.0}, std::pair{kOrange, 4.0}}) {
     for (const auto& [x, y] : {std::pair{43.0, 53.0}, std::pair{53.0, 43.0}}) {
@@ -270,9 +266,7 @@ void DrawRemote(cairo_t* cr) {
 }
 
 void DrawScreen(cairo_t* cr) {
-  cairo_rectangle(cr, 6, 10, 52, 44);
-  Use(cr, kLightBlue);
-  cairo_fill(cr);
+  FilledRect(cr, 6, 10, 52, 44, kLightBlue);
   cairo_move_to(cr, 6, 54);
   cairo_line_to(cr, 6, 42);
   cairo_line_to(cr, 21, 28);

@@ -17,11 +17,11 @@
 #include "src/platform/mglobal.h"
 #include "src/stepdisplay/picture_names.h"
 #include "tools/sim/check.h"
-#include "tools/sim/definitions_file.h"
-#include "tools/sim/language_texts.h"
+#include "tools/scenario/definitions_file.h"
+#include "tools/scenario/language_texts.h"
 #include "tools/sim/runner.h"
-#include "tools/sim/storyboard.h"
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/storyboard.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -207,7 +207,7 @@ void SetVariable(Scenario& s, const std::string& name, Variant value) {
 Plan MakePlan(const AtlasOptions& options) {
   Plan plan;
   std::optional<Scenario> scenario;
-  if (!options.scenarioFile.empty()) scenario = LoadScenario(options.scenarioFile);
+  if (!options.scenarioFile.empty()) scenario = LoadScenario(options.scenarioFile, sim::SimText::Known);
   std::error_code ec;
   const std::string areaText = options.fileArea.string();
   if (areaText.find('\0') != std::string::npos || !std::filesystem::is_directory(options.fileArea, ec)) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/platform/vb_types.h"
-#include "tools/sim/scenario.h"
+#include "tools/scenario/scenario.h"
 
 namespace ovrelt::simtool {
 

@@ -16,9 +16,9 @@
 #include "src/platform/step_code.h"
 #include "src/platform/utf8.h"
 #include "src/stepdisplay/picture_names.h"
-#include "tools/sim/definitions_file.h"
-#include "tools/sim/json_input.h"
-#include "tools/sim/language_texts.h"
+#include "tools/scenario/definitions_file.h"
+#include "tools/scenario/json_input.h"
+#include "tools/scenario/language_texts.h"
 
 namespace ovrelt::simtool {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sim/scenario.h"
+#include "tools/scenario/scenario.h"
 
 namespace ovrelt::simtool {
 

@@ -1,3 +1,4 @@
+// The run, check and atlas commands of schrittleiste-sim, with their output and exit codes.
 #include "tools/sim/commands.h"
 
 #include <cstdio>
@@ -6,10 +7,11 @@
 #include <optional>
 #include <set>
 
+#include "backends/sim/sim_text.h"
 #include "tools/sim/check.h"
-#include "tools/sim/scenario.h"
-#include "tools/sim/storyboard.h"
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/scenario.h"
+#include "tools/scenario/storyboard.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -50,13 +52,32 @@ class RunOutput : public RunObserver {
   std::deque<SnapshotRecord> snapshots_;  // each until its event comes out of the folding
 };
 
+// Does `work`; what stops it (a bad input, an output that cannot be written, running out of memory) is told
+// on `err` and gives the command's exit code. `whatStops` says what running out of memory leaves undone.
+template <class Work>
+std::optional<int> Stopped(Work&& work, const char* whatStops, std::ostream& err) {
+  try {
+    work();
+    return std::nullopt;
+  } catch (const InputError& e) {
+    err << Printable(e.what()) << "\n";
+    return kExitBadInput;
+  } catch (const OutputError& e) {
+    err << "schrittleiste-sim: " << Printable(e.what()) << "\n";
+    return kExitProblems;
+  } catch (const std::bad_alloc&) {
+    err << "schrittleiste-sim: out of memory: " << whatStops << "\n";
+    return kExitProblems;
+  }
+}
+
 }  // namespace
 
 int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHooks& hooks, std::ostream& out,
                std::ostream& err) {
   Scenario scenario;
   try {
-    scenario = LoadScenario(scenarioFile);
+    scenario = LoadScenario(scenarioFile, sim::SimText::Known);
   } catch (const InputError& e) {
     err << Printable(e.what()) << "\n";
     return kExitBadInput;
@@ -67,19 +88,10 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
   RunHooks withOutput = hooks;
   withOutput.observer = &output;
   RunResult result;
-  try {
-    result = RunScenario(scenario, outDir, withOutput);
-  } catch (const InputError& e) {
-    err << Printable(e.what()) << "\n";
-    return kExitBadInput;
-  } catch (const OutputError& e) {
-    err << "schrittleiste-sim: " << Printable(e.what()) << "\n";
-    return kExitProblems;
-  } catch (const std::bad_alloc&) {
-    // The run is unwound and its memory free again; the output's partial files go with `output`.
-    err << "schrittleiste-sim: out of memory: the run was stopped, its trace and storyboard are not written\n";
-    return kExitProblems;
-  }
+  // The run is unwound and its memory free again; the output's partial files go with `output`.
+  if (auto stopped = Stopped([&] { result = RunScenario(scenario, outDir, withOutput); },
+                             "the run was stopped, its trace and storyboard are not written", err))
+    return *stopped;
 
   int exit = kExitOk;
   for (const auto& s : result.snapshots) {
@@ -108,7 +120,7 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
 int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, std::ostream& out, std::ostream& err) {
   std::optional<Scenario> scenario;
   try {
-    if (!scenarioFile.empty()) scenario = LoadScenario(scenarioFile);
+    if (!scenarioFile.empty()) scenario = LoadScenario(scenarioFile, sim::SimText::Known);
   } catch (const InputError& e) {
     err << Printable(e.what()) << "\n";
     return kExitBadInput;
@@ -131,18 +143,7 @@ int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, s
 
 int AtlasCommand(const AtlasOptions& options, std::ostream& out, std::ostream& err) {
   Atlas atlas;
-  try {
-    atlas = MakeAtlas(options);
-  } catch (const InputError& e) {
-    err << Printable(e.what()) << "\n";
-    return kExitBadInput;
-  } catch (const OutputError& e) {
-    err << "schrittleiste-sim: " << Printable(e.what()) << "\n";
-    return kExitProblems;
-  } catch (const std::bad_alloc&) {
-    err << "schrittleiste-sim: out of memory: the atlas was stopped\n";
-    return kExitProblems;
-  }
+  if (auto stopped = Stopped([&] { atlas = MakeAtlas(options); }, "the atlas was stopped", err)) return *stopped;
   // A picture missing at one width flags every panel there: its line is printed once.
   std::set<std::string> printed;
   auto print = [&](const AtlasFlag& f) {

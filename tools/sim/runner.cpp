@@ -1,16 +1,15 @@
 #include "tools/sim/runner.h"
 
-#include <cctype>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "backends/portable/variant_json.h"
 #include "backends/sim/sim_world.h"
 #include "src/control/schrittleiste.h"
 #include "src/platform/runtime_error.h"
-#include "tools/sim/definitions_file.h"
-#include "tools/sim/language_texts.h"
+#include "tools/scenario/definitions_file.h"
+#include "tools/scenario/language_texts.h"
 #include "tools/sim/snapshot.h"
 
 namespace ovrelt::simtool {
@@ -18,7 +17,6 @@ namespace {
 
 // Login keys shorter than this are not hidden: hiding every "a" would make the trace unreadable, and a
 // key that short protects nothing anyway.
-constexpr std::size_t kShortestHiddenSecret = 4;
 
 // Events a run keeps in memory (at least; at most twice as many): the trace goes out as it is made, and a
 // window this small stays in the cache, where a large one costs a long run a third of its time.
@@ -28,7 +26,7 @@ constexpr std::size_t kKeptRecords = 1024;
 
 nlohmann::json VariantsJson(const std::vector<std::pair<std::string, Variant>>& values) {
   nlohmann::json out = nlohmann::json::object();
-  for (const auto& [name, value] : values) out[name] = sim::ToJson(value);
+  for (const auto& [name, value] : values) out[name] = portable::ToJson(value);
   return out;
 }
 
@@ -314,8 +312,6 @@ class Run {
 
   RunResult Play() {
     std::filesystem::path area = std::filesystem::absolute(scenario_.fileArea).lexically_normal();
-    std::string areaText = area.string();
-    while (areaText.size() > 1 && areaText.back() == '/') areaText.pop_back();
     LanguageTexts texts = LoadLanguageTexts(area, scenario_.language);
     if (!texts.found) result_.missingLanguageFile = LanguageTextsFile(scenario_.language).generic_string();
 
@@ -324,13 +320,7 @@ class Run {
     if (ec || !std::filesystem::is_directory(outDir_))
       throw OutputError("cannot create the output folder " + outDir_.string() + (ec ? ": " + ec.message() : ""));
 
-    result_.output.fileAreaFull = areaText;
-    result_.output.fileAreaShown =
-        std::filesystem::path(scenario_.fileAreaAsWritten).lexically_normal().generic_string();
-    while (result_.output.fileAreaShown.size() > 1 && result_.output.fileAreaShown.back() == '/')
-      result_.output.fileAreaShown.pop_back();
-    for (const auto& key : LoginKeys(ReadDefinitions(area / "MaterialChange" / "MaterialChange.dat")))
-      if (key.size() >= kShortestHiddenSecret) result_.output.secrets.push_back(key);
+    result_.output = RunOutputOptions(scenario_);
 
     if (hooks_.observer) hooks_.observer->Begin(result_.output);
 
@@ -387,15 +377,6 @@ class Run {
 };
 
 }  // namespace
-
-std::string SnapshotFileName(std::size_t number, const std::string& name) {
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "%02zu-", number);
-  std::string safe;
-  for (unsigned char c : name) safe += (std::isalnum(c) || c == '_' || c == '-') ? static_cast<char>(c) : '-';
-  if (safe.size() > 80) safe.resize(80);
-  return prefix + safe + ".png";
-}
 
 RunResult RunScenario(const Scenario& scenario, const std::filesystem::path& outDir, const RunHooks& hooks) {
   return Run(scenario, outDir, hooks).Play();

@@ -13,8 +13,9 @@
 #include "backends/sim/sim_os.h"
 #include "backends/sim/sim_panel.h"
 #include "backends/sim/trace.h"
-#include "tools/sim/scenario.h"
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/scenario.h"
+#include "tools/scenario/run_result.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::sim {
 class SimWorld;
@@ -26,8 +27,6 @@ namespace ovrelt::simtool {
 struct OutputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-struct SnapshotRecord;
 
 // Gets a run's output as it happens, so that a long run keeps none of it (the command line writes
 // trace.jsonl and index.html from it).
@@ -59,29 +58,6 @@ struct RunHooks {
   RunObserver* observer = nullptr;
   bool keepTrace = false;  // RunResult::events gets the whole trace (tests); otherwise it stays empty
 };
-
-struct SnapshotRecord {
-  std::string name;
-  std::int64_t t = 0;
-  std::string png;             // file name in the output folder; "" when none was drawn
-  std::string error;           // why none was drawn
-  bool drawFailed = false;     // the renderer was asked and failed (not: no renderer, or no control any more)
-  std::size_t traceIndex = 0;  // the number of its event in the trace
-};
-
-struct RunResult {
-  // Everything the world recorded, the scenario's markers included: only with RunHooks::keepTrace.
-  std::vector<sim::TraceEvent> events;
-  std::vector<SnapshotRecord> snapshots;
-  std::int64_t virtualTime = 0;
-  std::size_t ticks = 0, reports = 0, messages = 0, hostErrors = 0;
-  // The scenario's language file when the file area lacks it ("Texts/fr.json"): every step shows its key.
-  std::string missingLanguageFile;
-  TraceWriteOptions output;  // how any output is to name the file area and hide the login keys
-};
-
-// The file name a snapshot's picture gets: its number and its name made safe for a file name.
-std::string SnapshotFileName(std::size_t number, const std::string& name);
 
 class Container;
 

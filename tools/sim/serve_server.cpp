@@ -14,8 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "backends/sim/sim_text.h"
 #include "tools/sim/commands.h"
-#include "tools/sim/json_input.h"
+#include "tools/scenario/json_input.h"
 #include "tools/sim/serve_page.h"
 
 namespace ovrelt::simtool {
@@ -374,7 +375,7 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
     if (scenarioFile.empty()) {
       start = DefaultStartScenario(area);
     } else {
-      LoadScenario(scenarioFile);  // its own messages, relative to its own folder
+      LoadScenario(scenarioFile, sim::SimText::Known);  // its own messages, relative to its own folder
       std::ifstream in(scenarioFile, std::ios::binary);
       std::stringstream text;
       text << in.rdbuf();
@@ -382,7 +383,7 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
       start["fileArea"] = area;
       name = scenarioFile;
     }
-    Scenario scenario = ParseScenario(start.dump(), name, "/");
+    Scenario scenario = ParseScenario(start.dump(), name, "/", sim::SimText::Known);
     session = std::make_unique<ServeSession>(scenario, start, outDir, hooks);
   } catch (const InputError& e) {
     err << e.what() << "\n";

@@ -5,17 +5,18 @@
 #include <iterator>
 #include <sstream>
 
+#include "backends/portable/variant_json.h"
 #include "backends/sim/sim_world.h"
-#include "tools/sim/definitions_file.h"
-#include "tools/sim/language_texts.h"
+#include "tools/scenario/definitions_file.h"
+#include "tools/scenario/language_texts.h"
+#include "tools/scenario/login_keys.h"
 #include "tools/sim/snapshot.h"
-#include "tools/sim/temp_file.h"
+#include "tools/scenario/temp_file.h"
 
 namespace ovrelt::simtool {
 namespace {
 
 // As `run`: shorter login keys are not hidden.
-constexpr std::size_t kShortestHiddenSecret = 4;
 
 // World events kept in memory; the page's lines are kept apart.
 constexpr std::size_t kTraceWindow = 1024;
@@ -51,8 +52,7 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
   output_.fileAreaFull = WithoutTrailingSlash(fileArea_.string());
   output_.fileAreaShown = fileAreaSaved_;
   definitions_ = ReadDefinitions(fileArea_ / "MaterialChange" / "MaterialChange.dat");
-  for (const auto& key : LoginKeys(definitions_))
-    if (key.size() >= kShortestHiddenSecret) output_.secrets.push_back(key);
+  output_.secrets = HiddenLoginKeys(definitions_);
   secretsOnly_.secrets = output_.secrets;
 
   stage_ = std::make_unique<Stage>(start_, fileArea_, LoadLanguageTexts(fileArea_, start_.language).texts, outDir_,
@@ -157,7 +157,7 @@ void ServeSession::Perform(const nlohmann::json& event) {
   nlohmann::ordered_json recorded = {{"at", 0}};
   for (const auto& [key, value] : event.items()) recorded[key] = value;
   nlohmann::ordered_json doc = {{"fileArea", fileArea_.string()}, {"events", nlohmann::ordered_json::array({recorded})}};
-  Scenario parsed = ParseScenario(doc.dump(), "event", "/");
+  Scenario parsed = ParseScenario(doc.dump(), "event", "/", sim::SimText::Known);
   ScenarioEvent e = parsed.events.at(0);
   Settle();
   recorded["at"] = e.at = Now();
@@ -199,7 +199,7 @@ nlohmann::ordered_json ServeSession::Variables() const {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const auto& name : variableNames_) {
     auto now = stage_->world().variables.Get(name);
-    out[name] = now ? sim::ToJson(*now) : nlohmann::json(nullptr);
+    out[name] = now ? portable::ToJson(*now) : nlohmann::json(nullptr);
   }
   return CleanJson(out, secretsOnly_);
 }
@@ -318,7 +318,7 @@ nlohmann::ordered_json ServeSession::Lookup(int machine, int step, int function)
   nlohmann::ordered_json out = {{"machine", machine}, {"designation", nullptr}, {"stepKey", nullptr},
                                 {"stepText", nullptr}, {"section", nullptr}, {"definition", nullptr}};
   auto name = stage_->world().variables.Get("parameter<.maschinenbez_" + std::to_string(machine) + ">");
-  nlohmann::json designation = name ? sim::ToJson(*name) : nlohmann::json(nullptr);
+  nlohmann::json designation = name ? portable::ToJson(*name) : nlohmann::json(nullptr);
   if (!designation.is_string() || designation.get<std::string>().empty()) return CleanJson(out, secretsOnly_);
   const std::string d = designation.get<std::string>();
   out["designation"] = d;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/sim/definitions_file.h"
+#include "tools/scenario/definitions_file.h"
 #include "tools/sim/runner.h"
-#include "tools/sim/scenario.h"
-#include "tools/sim/trace_folding.h"
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/scenario.h"
+#include "tools/scenario/trace_folding.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 

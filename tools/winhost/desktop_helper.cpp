@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/win32/com_support.h"
+#include "tools/hosting/text_lines.h"
 #include "tools/winhost/operator_desktop.h"
 #include "tools/winhost/program_list.h"
 
@@ -68,22 +70,6 @@ std::vector<std::wstring> Split(const std::wstring& line) {
   return out;
 }
 
-std::wstring FromUtf8(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string ToUtf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
 std::wstring TitleOf(HWND w) {
   wchar_t text[256] = {};
   GetWindowTextW(w, text, 256);
@@ -107,9 +93,9 @@ void Log(const std::vector<std::wstring>& fields, long long at = -1) {
     line += L'\t';
     line += ovrelt::winhost::EscapeField(f);
   }
-  const std::string bytes = ToUtf8(line) + "\n";
-  HANDLE h = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
-                         nullptr);
+  const std::string bytes = ovrelt::win::Narrow(line) + "\n";
+  HANDLE h = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -137,13 +123,8 @@ bool LoadBehaviour() {
   DWORD got = 0;
   while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
   CloseHandle(h);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    start = end == std::string::npos ? text.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    auto f = Split(FromUtf8(line));
+  for (const std::string& line : ovrelt::hosting::TextLines(text)) {
+    auto f = Split(ovrelt::win::Widen(line));
     if (f.size() < 7) continue;
     const std::wstring token = Lower(f[0]);
     const bool match = token.find_first_of(L"\\/") != std::wstring::npos ? token == selfPath : token == selfName;

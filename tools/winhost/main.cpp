@@ -1,12 +1,12 @@
 // schrittleiste-winhost: plays a simulator scenario on the real control, in a real container window, with
 // host objects of its own fed from the scenario, on the real clock and the control's own timer.
-// The simulator's headers first: one of them declares a name that windows.h makes a macro.
-#include "tools/sim/definitions_file.h"
-#include "tools/sim/language_texts.h"
-#include "tools/sim/runner.h"
-#include "tools/sim/scenario.h"
-#include "tools/sim/storyboard.h"
-#include "tools/sim/trace_writer.h"
+// The scenario library's headers first: one of them declares a name that windows.h makes a macro.
+#include "tools/scenario/definitions_file.h"
+#include "tools/scenario/language_texts.h"
+#include "tools/scenario/run_result.h"
+#include "tools/scenario/scenario.h"
+#include "tools/scenario/storyboard.h"
+#include "tools/scenario/trace_writer.h"
 
 #include <windows.h>
 #include <ocidl.h>
@@ -24,16 +24,26 @@
 #include <vector>
 
 #include "backends/com/control_view.h"
+#include "backends/portable/variant_json.h"
 #include "backends/win32/host_progids.h"
-#include "tests/win/com/dispatch_call.h"
-#include "tests/win/com/screen_capture.h"
-#include "tests/win/com/test_container.h"
-#include "tests/win/hostobjects/test_host_classes.h"
-#include "tests/win/hostobjects/test_host_objects.h"
+#include "tools/hosting/com_object.h"
+#include "tools/hosting/container.h"
+#include "tools/hosting/dispatch_call.h"
+#include "tools/hosting/recording_classes.h"
+#include "tools/hosting/recording_hosts.h"
+#include "tools/hosting/screen_capture.h"
 #include "tools/winhost/failing_pictures.h"
 #include "tools/winhost/operator_desktop.h"
 #include "tools/winhost/stand_ins.h"
 #include "tools/winhost/wic_png.h"
+
+namespace ovrelt::hosting {
+// Declared by hand, beside its IID.
+template <>
+const IID& InterfaceId<com::IOvreltControlWatcher>() {
+  return com::IID_IOvreltControlWatcher;
+}
+}  // namespace ovrelt::hosting
 
 namespace ovrelt::winhost {
 namespace {
@@ -49,23 +59,11 @@ constexpr wchar_t kControlProgId[] = L"OvreltSchrittleiste.Schrittleiste";
 // The designed panel at 15 twips per pixel.
 constexpr int kPanelWidth = 1276, kPanelHeight = 104;
 constexpr wchar_t kHostWindowTitle[] = L"DCWINDOW";
-constexpr int kShortestHiddenSecret = 4;  // as the simulator: a shorter login key protects nothing
 
-
-class Factory final : public IClassFactory {
+// Lives as long as the program.
+class Factory final : public hosting::ComObject<hosting::Lifetime::kProgram, IClassFactory> {
  public:
   explicit Factory(Kind kind) : kind_(kind) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  // Lives as long as the program.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
     if (out) *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
@@ -76,6 +74,9 @@ class Factory final : public IClassFactory {
  private:
   Kind kind_;
 };
+
+// The code pages a scenario may name: those this system converts.
+bool WindowsKnowsCodePage(int codePage) { return codePage > 0 && IsValidCodePage(static_cast<UINT>(codePage)); }
 
 std::string Utf8(const std::wstring& w) { return testhosts::Narrow(w.data(), w.size()); }
 
@@ -130,18 +131,9 @@ nlohmann::json RenamePictures(nlohmann::json panel) {
 
 // What the control tells of itself through its internal view: the pictures it
 // loads and its status codes.
-class Watcher final : public com::IOvreltControlWatcher {
+// Lives as long as the program.
+class Watcher final : public hosting::ComObject<hosting::Lifetime::kProgram, com::IOvreltControlWatcher> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != com::IID_IOvreltControlWatcher) return E_NOINTERFACE;
-    *out = static_cast<com::IOvreltControlWatcher*>(this);
-    return S_OK;
-  }
-  // Lives as long as the program.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE Event(BSTR ev, BSTR fieldsJson) override {
     try {
       const std::string kind = testhosts::Narrow(ev);
@@ -375,16 +367,10 @@ class Player {
       }
       area = copy;
     }
-    std::string areaText = area.string();
-    while (areaText.size() > 3 && (areaText.back() == '\\' || areaText.back() == '/')) areaText.pop_back();
     simtool::LanguageTexts texts = simtool::LoadLanguageTexts(area, s_.language);
-    result_.output.fileAreaFull = areaText;
-    result_.output.fileAreaShown = std::filesystem::path(s_.fileAreaAsWritten).lexically_normal().generic_string();
-    while (result_.output.fileAreaShown.size() > 1 && result_.output.fileAreaShown.back() == '/')
-      result_.output.fileAreaShown.pop_back();
-    for (const auto& key :
-         simtool::LoginKeys(simtool::ReadDefinitions(area / "MaterialChange" / "MaterialChange.dat")))
-      if (key.size() >= kShortestHiddenSecret) result_.output.secrets.push_back(key);
+    // With failing pictures the control works on the private copy, and its paths are read back from there.
+    result_.output = simtool::RunOutputOptions(s_, area);
+    const std::string& areaText = result_.output.fileAreaFull;
 
     std::error_code ec;
     std::filesystem::create_directories(out_ / "hosts", ec);
@@ -626,7 +612,7 @@ class Player {
       }
     } else if (const auto* vars = std::get_if<VariablesAction>(&e.action)) {
       nlohmann::json detail = nlohmann::json::object();
-      for (const auto& [name, value] : vars->values) detail[name] = sim::ToJson(value);
+      for (const auto& [name, value] : vars->values) detail[name] = portable::ToJson(value);
       Mark(e, detail);
       auto world = World::Current();
       for (const auto& [name, value] : vars->values) {
@@ -812,7 +798,7 @@ int Main(int argc, char** argv) {
   if (scenarioFile.empty()) return Usage(std::cerr, kExitBadInput);
   Scenario scenario;
   try {
-    scenario = simtool::LoadScenario(scenarioFile);
+    scenario = simtool::LoadScenario(scenarioFile, WindowsKnowsCodePage);
   } catch (const InputError& e) {
     std::cerr << e.what() << "\n";
     return kExitBadInput;

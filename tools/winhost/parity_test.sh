@@ -68,6 +68,25 @@ rc=$?
 cat "$out/win.txt"
 [ $rc = 0 ] || { echo "winhost exit $rc"; exit 1; }
 [ -s "$out/win/index.html" ] || { echo "no storyboard"; exit 1; }
+# No output of either world shows a login key of the definitions (those of four characters and more).
+python3 - "$scenario" "$out" <<'PY' || exit 1
+import json, os, re, sys
+scenario, out = sys.argv[1], sys.argv[2]
+area = os.path.join(os.path.dirname(scenario), json.load(open(scenario, encoding="utf-8"))["fileArea"])
+definitions = os.path.join(area, "MaterialChange", "MaterialChange.dat")
+keys = []
+if os.path.exists(definitions):
+    for line in open(definitions, encoding="utf-8-sig", errors="replace"):
+        m = re.match(r"\s*LoginKey\s*=\s*(.*?)\s*$", line, re.I)
+        if m and len(m.group(1)) >= 4:
+            keys.append(m.group(1).encode())
+for root, _, files in os.walk(out):
+    for name in files:
+        with open(os.path.join(root, name), "rb") as f:
+            text = f.read()
+        if any(k in text for k in keys):
+            sys.exit("%s shows a login key" % os.path.join(root, name))
+PY
 snapshots=$(grep -c '"ev":"snapshot"' "$out/sim/trace.jsonl")
 pngs=$(grep -o '"png":"[^"]*"' "$out/win/trace.jsonl" | sed 's/"png":"//; s/"$//')
 [ "$(echo "$pngs" | grep -c .)" = "$snapshots" ] || { echo "winhost has not $snapshots snapshot pictures"; exit 1; }

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/trace_writer.h"
 #include "tools/winhost/program_list.h"
 
 namespace ovrelt::winhost {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backends/sim/trace.h"
-#include "tools/sim/scenario.h"
+#include "tools/scenario/scenario.h"
 
 namespace ovrelt::winhost {
 

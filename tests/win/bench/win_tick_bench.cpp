@@ -23,9 +23,9 @@
 #include "host_objects.h"
 #include "schrittleiste.h"
 #include "src/control/line_variables.h"
-#include "tests/win/com/dispatch_call.h"
+#include "tools/hosting/dispatch_call.h"
 #include "tests/win/com/host_world.h"
-#include "tests/win/com/test_container.h"
+#include "tools/hosting/container.h"
 
 namespace {
 

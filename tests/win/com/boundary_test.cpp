@@ -15,9 +15,9 @@
 #include "backends/com/boundary_probe.h"
 #include "backends/com/class_factory.h"
 #include "backends/com/server.h"
-#include "tests/win/com/dispatch_call.h"
 #include "tests/win/com/dual_members.h"
 #include "tests/win/com/host_world.h"
+#include "tools/hosting/dispatch_call.h"
 
 namespace {
 

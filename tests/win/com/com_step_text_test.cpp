@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "src/platform/panel_design.h"
-#include "tests/win/com/dispatch_call.h"
+#include "tools/hosting/dispatch_call.h"
 #include "tests/win/com/host_world.h"
-#include "tests/win/com/screen_capture.h"
-#include "tests/win/com/test_container.h"
+#include "tools/hosting/screen_capture.h"
+#include "tools/hosting/container.h"
 
 namespace {
 

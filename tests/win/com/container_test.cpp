@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/win/com/test_container.h"
+#include "tools/hosting/container.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "schrittleiste.h"
-#include "tests/win/com/dispatch_call.h"
 #include "tests/win/com/dual_members.h"
 #include "tests/win/com/host_world.h"
+#include "tools/hosting/dispatch_call.h"
 
 namespace {
 

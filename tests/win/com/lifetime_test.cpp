@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "tests/win/com/dispatch_call.h"
+#include "tools/hosting/dispatch_call.h"
 #include "tests/win/com/host_world.h"
-#include "tests/win/com/test_container.h"
+#include "tools/hosting/container.h"
 
 namespace {
 

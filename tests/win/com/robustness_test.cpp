@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "schrittleiste.h"
-#include "tests/win/com/dispatch_call.h"
+#include "tools/hosting/dispatch_call.h"
 #include "tests/win/com/host_world.h"
 #include "tests/win/com/message_box_watch.h"
-#include "tests/win/com/test_container.h"
+#include "tools/hosting/container.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "backends/win32/host_progids.h"
-#include "test_host_objects.h"
-#include "tests/win/hostobjects/test_host_classes.h"
+#include "tools/hosting/recording_hosts.h"
+#include "tools/hosting/com_object.h"
+#include "tools/hosting/recording_classes.h"
 
 namespace testhosts {
 namespace {
@@ -15,24 +16,10 @@ namespace {
 
 std::atomic<long> g_locks{0};
 
-class Factory final : public IClassFactory {
+class Factory final : public ovrelt::hosting::ComObject<ovrelt::hosting::Lifetime::kCounted, IClassFactory> {
  public:
   explicit Factory(Kind kind) : kind_(kind) { ++g_liveObjects; }
-  ~Factory() { --g_liveObjects; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long n = --refs_;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
+  ~Factory() override { --g_liveObjects; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
     if (out) *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
@@ -45,7 +32,6 @@ class Factory final : public IClassFactory {
 
  private:
   Kind kind_;
-  std::atomic<long> refs_{1};
 };
 
 LSTATUS SetValue(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {

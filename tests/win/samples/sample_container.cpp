@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/win/com/dispatch_call.h"
-#include "tests/win/com/screen_capture.h"
-#include "tests/win/com/test_container.h"
+#include "tools/hosting/dispatch_call.h"
+#include "tools/hosting/screen_capture.h"
+#include "tools/hosting/container.h"
 
 extern "C" BOOL WINAPI AtlAxWinInit();
 extern "C" HRESULT WINAPI AtlAxGetControl(HWND window, IUnknown** control);

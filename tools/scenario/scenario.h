@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -12,15 +11,10 @@
 
 #include "backends/sim/sim_host.h"
 #include "backends/sim/sim_processes.h"
-#include "backends/sim/sim_text.h"
 #include "src/platform/vb_types.h"
+#include "tools/scenario/input_error.h"
 
 namespace ovrelt::simtool {
-
-// A bad input (scenario, texts file, argument). what() is the whole one-line message, "file: place: problem".
-struct InputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 struct ScreenSpec {
   Long widthPixels = 1280;
@@ -91,10 +85,15 @@ struct Scenario {
   std::vector<ScenarioEvent> events;  // in order of `at`, equal times in file order
 };
 
+// Whether the world that plays the scenario converts text to and from a Windows code page: the simulated
+// world asks iconv, winhost asks Windows.
+using CodePageKnown = bool (*)(int codePage);
+
 // Reads and validates the scenario file; throws InputError naming the file and the JSON path.
-Scenario LoadScenario(const std::filesystem::path& file);
+Scenario LoadScenario(const std::filesystem::path& file, CodePageKnown codePageKnown);
 // The same for text already read; `displayName` names it in messages, `baseDir` anchors `fileArea`.
-Scenario ParseScenario(const std::string& text, const std::string& displayName, const std::filesystem::path& baseDir);
+Scenario ParseScenario(const std::string& text, const std::string& displayName, const std::filesystem::path& baseDir,
+                       CodePageKnown codePageKnown);
 
 // The action's name as the scenario writes it ("set", "press", ...).
 const char* ActionName(const Action& action);

@@ -1,4 +1,5 @@
-#include "tools/sim/json_input.h"
+// Input documents read safely: regular files of bounded size, JSON of bounded nesting, key order kept.
+#include "tools/scenario/json_input.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -1,9 +1,10 @@
-#include "tools/sim/language_texts.h"
+// The file area's language texts for one language.
+#include "tools/scenario/language_texts.h"
 
 #include <nlohmann/json.hpp>
 
-#include "tools/sim/json_input.h"
-#include "tools/sim/scenario.h"
+#include "tools/scenario/json_input.h"
+#include "tools/scenario/scenario.h"
 
 namespace ovrelt::simtool {
 

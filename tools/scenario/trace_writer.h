@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "backends/sim/trace.h"
-#include "tools/sim/temp_file.h"
-#include "tools/sim/trace_folding.h"
+#include "tools/scenario/temp_file.h"
+#include "tools/scenario/trace_folding.h"
 
 namespace ovrelt::simtool {
 
 struct TraceWriteOptions {
-  // Texts no line may contain (the definitions' login keys); each is shown as "***".
+  // Texts no line may contain (HiddenLoginKeys); each is shown as "***" (MaskLoginKeys).
   std::vector<std::string> secrets;
   // The file area's folder as the run saw it, and as the trace names it instead, so traces compare
   // across machines.

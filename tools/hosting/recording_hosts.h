@@ -1,8 +1,8 @@
 #pragma once
-// The test host objects' classes, for the class factory.
+// The recording host objects' classes, for the class factories.
 #include <atomic>
 
-#include "test_host_world.h"
+#include "tools/hosting/recording_world.h"
 
 namespace testhosts {
 

@@ -1,5 +1,5 @@
-// The test container (see test_container.h).
-#include "tests/win/com/test_container.h"
+// The container of our own (see container.h).
+#include "tools/hosting/container.h"
 
 #include <algorithm>
 

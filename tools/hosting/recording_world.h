@@ -1,5 +1,5 @@
 #pragma once
-// The world the test host objects serve: read from the folder that OVRELT_TEST_HOSTS names, shared by
+// The world the recording host objects serve: read from the folder that OVRELT_TEST_HOSTS names, shared by
 // every object of the process, and written back as one record line per call.
 //
 // Folder layout
@@ -62,6 +62,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/win32/com_support.h"
+
 namespace testhosts {
 
 enum class Kind { VariableServer, PathResolver, LanguageTexts, ErrorReport };
@@ -74,9 +76,10 @@ struct Failure {
   HRESULT hresult() const;
 };
 
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const wchar_t* w, size_t n);
-std::string Narrow(BSTR b);
+// UTF-8 and UTF-16 as the control converts them.
+using ovrelt::win::Widen;
+inline std::string Narrow(const wchar_t* w, size_t n) { return ovrelt::win::Narrow(w, static_cast<int>(n)); }
+inline std::string Narrow(BSTR b) { return ovrelt::win::FromBstr(b); }
 std::string Escape(const std::string& field);
 
 // The type name and text of a value, as config.txt and record.txt write them.

@@ -1,16 +1,20 @@
-// The test host objects: variable server, path resolver and language texts on our dual interfaces
+// The recording host objects: variable server, path resolver and language texts on our dual interfaces
 // (IDispatch from the embedded host type library), the error-report object on an IDispatch of its own.
 // No C++ exception leaves a method.
-#include "test_host_objects.h"
+#include "tools/hosting/recording_hosts.h"
 
 #include <atomic>
 #include <charconv>
 #include <new>
 
 #include "backends/portable/host_names.h"
+#include "tools/hosting/com_object.h"
 #include "host_objects.h"
 
 namespace testhosts {
+
+using ovrelt::hosting::ComObject;
+using ovrelt::hosting::Lifetime;
 
 std::atomic<long> g_liveObjects{0};
 HMODULE g_module = nullptr;
@@ -70,34 +74,15 @@ ITypeInfo* LoadTypeInfo(const IID& iid) {
 
 // Reference counting, IDispatch from the type library and error info support for one dual interface.
 template <class Interface>
-class Dual : public Interface, public ISupportErrorInfo {
+class Dual : public ComObject<Lifetime::kCounted, Interface, ISupportErrorInfo> {
  public:
   Dual(Kind kind, std::shared_ptr<World> world) : kind_(kind), world_(std::move(world)) {
     typeInfo_ = LoadTypeInfo(__uuidof(Interface));
     ++g_liveObjects;
   }
-  virtual ~Dual() {
+  ~Dual() override {
     if (typeInfo_) typeInfo_->Release();
     --g_liveObjects;
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || (riid == __uuidof(Interface) && !world_->ByName(kind_)))
-      *out = static_cast<Interface*>(this);
-    else if (riid == IID_ISupportErrorInfo)
-      *out = static_cast<ISupportErrorInfo*>(this);
-    else
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long n = --refs_;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
   }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -135,11 +120,17 @@ class Dual : public Interface, public ISupportErrorInfo {
   const char* via() const { return byName_ ? "dispatch" : "vtable"; }
   HRESULT Fail(const Failure& f) { return Raise(f, kind_, __uuidof(Interface)); }
 
+  // IDispatch answers with the interface; a host that offers its objects by name only has no interface.
+  void* Find(REFIID riid) override {
+    if (riid == IID_IDispatch) return static_cast<Interface*>(this);
+    if (riid == __uuidof(Interface) && world_->ByName(kind_)) return nullptr;
+    return ComObject<Lifetime::kCounted, Interface, ISupportErrorInfo>::Find(riid);
+  }
+
   Kind kind_;
   std::shared_ptr<World> world_;
 
  private:
-  std::atomic<long> refs_{1};
   ITypeInfo* typeInfo_ = nullptr;
   bool byName_ = false;
 };
@@ -236,25 +227,11 @@ class LanguageTexts final : public Dual<IOvreltLanguageTexts> {
 };
 
 // The error-report object: known only by its names, as the control calls it.
-class ErrorReport final : public IDispatch {
+class ErrorReport final : public ComObject<Lifetime::kCounted, IDispatch> {
  public:
   explicit ErrorReport(std::shared_ptr<World> w) : world_(std::move(w)) { ++g_liveObjects; }
-  ~ErrorReport() { --g_liveObjects; }
+  ~ErrorReport() override { --g_liveObjects; }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IDispatch) return E_NOINTERFACE;
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long n = --refs_;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
@@ -381,7 +358,6 @@ class ErrorReport final : public IDispatch {
     return failure ? Fail(*failure, excep) : S_OK;
   }
 
-  std::atomic<long> refs_{1};
   std::shared_ptr<World> world_;
 };
 

@@ -1,8 +1,10 @@
-// The test host objects' world: config.txt parsed, variables, failures, file area, record.txt.
-#include "test_host_world.h"
+// The recording host objects' world: config.txt parsed, variables, failures, file area, record.txt.
+#include "tools/hosting/recording_world.h"
 
 #include <charconv>
 #include <cstdlib>
+
+#include "tools/hosting/text_lines.h"
 
 namespace testhosts {
 
@@ -25,24 +27,6 @@ HRESULT Failure::hresult() const {
   if (number > 0 && number <= 0xFFFF) return static_cast<HRESULT>(0x800A0000UL | static_cast<unsigned long>(number));
   return E_FAIL;
 }
-
-std::wstring Widen(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string Narrow(const wchar_t* w, size_t len) {
-  if (!w || len == 0) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(len), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(len), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
-std::string Narrow(BSTR b) { return b ? Narrow(b, SysStringLen(b)) : std::string(); }
 
 std::string Escape(const std::string& field) {
   std::string out;
@@ -285,12 +269,7 @@ World::~World() {
 }
 
 void World::Load(const std::string& text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    start = end == std::string::npos ? text.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : ovrelt::hosting::TextLines(text)) {
     if (line.empty() || line[0] == '#') continue;
     auto f = Fields(line);
     f.resize(std::max<size_t>(f.size(), 7));

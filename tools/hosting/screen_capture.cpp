@@ -1,5 +1,5 @@
 // Window capture (see screen_capture.h).
-#include "tests/win/com/screen_capture.h"
+#include "tools/hosting/screen_capture.h"
 
 #include <fstream>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sim/scenario.h"
+#include "tools/scenario/input_error.h"
 
 namespace ovrelt::simtool {
 

@@ -13,7 +13,9 @@
 #include <string>
 #include <utility>
 
-#include "tools/sim/runner.h"
+#include "tools/scenario/run_result.h"
+#include "tools/scenario/temp_file.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 

@@ -1,10 +1,10 @@
 #pragma once
-// The test host objects' classes: their own CLSIDs under the host ProgIDs. The test host DLL registers
+// The recording host objects' classes: their own CLSIDs under the host ProgIDs. The test host DLL registers
 // them; winhost serves the same classes from its own process.
 #include <windows.h>
 
 #include "backends/win32/host_progids.h"
-#include "tests/win/hostobjects/test_host_world.h"
+#include "tools/hosting/recording_world.h"
 
 namespace testhosts {
 

@@ -1,5 +1,5 @@
 // Exclusive temporary files and folders beside the files the tools write.
-#include "tools/sim/temp_file.h"
+#include "tools/scenario/temp_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
-#include "tools/sim/scenario.h"
+// The scenario file parsed and validated in full, every problem one InputError with its JSON path.
+#include "tools/scenario/scenario.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "tools/sim/json_input.h"
+#include "backends/portable/code_pages.h"
+#include "backends/portable/variant_json.h"
+#include "tools/scenario/json_input.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -83,7 +86,7 @@ const char* TypeName(const Json& j) {
 
 class Parser {
  public:
-  explicit Parser(std::string file) : file_(std::move(file)) {}
+  Parser(std::string file, CodePageKnown codePageKnown) : file_(std::move(file)), codePageKnown_(codePageKnown) {}
 
   [[noreturn]] void Fail(const Path& path, const std::string& message) const {
     throw InputError(file_ + ": " + (path.text().empty() ? "" : path.text() + ": ") + message);
@@ -147,7 +150,7 @@ class Parser {
     if (j.is_number_integer()) {
       if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
         return j.get<double>();
-      return sim::FromJson(nlohmann::json(j.get<std::int64_t>()));
+      return portable::FromJson(nlohmann::json(j.get<std::int64_t>()));
     }
     if (j.is_number_float()) return j.get<double>();
     Expected(path, "a number, string or boolean", j);
@@ -245,7 +248,7 @@ class Parser {
 
   int CodePage(const Json& j, const Path& path) const {
     const int cp = static_cast<int>(Int(j, path, 1, 65535, "a Windows code page number"));
-    if (!sim::SimText::Known(cp)) Fail(path, "code page " + std::to_string(cp) + " cannot be converted to here");
+    if (!codePageKnown_(cp)) Fail(path, "code page " + std::to_string(cp) + " cannot be converted to here");
     return cp;
   }
 
@@ -254,7 +257,7 @@ class Parser {
     OnlyKeys(j, path, {"windows", "programs", "codePage", "oemCodePage"});
     if (j.contains("codePage")) {
       s.codePage = CodePage(j["codePage"], path / "codePage");
-      s.oemCodePage = sim::SimText::PairedOemCodePage(s.codePage);
+      s.oemCodePage = portable::PairedOemCodePage(s.codePage);
     }
     if (j.contains("oemCodePage")) s.oemCodePage = CodePage(j["oemCodePage"], path / "oemCodePage");
     if (j.contains("windows")) {
@@ -443,6 +446,7 @@ class Parser {
   }
 
   std::string file_;
+  CodePageKnown codePageKnown_;
   std::map<std::string, std::vector<std::string>> keyOrder_;
 };
 
@@ -454,19 +458,20 @@ const char* ActionName(const Action& action) {
   return kNames[action.index()];
 }
 
-Scenario ParseScenario(const std::string& text, const std::string& displayName, const std::filesystem::path& baseDir) {
+Scenario ParseScenario(const std::string& text, const std::string& displayName, const std::filesystem::path& baseDir,
+                       CodePageKnown codePageKnown) {
   try {
-    return Parser(displayName).Parse(text, baseDir);
+    return Parser(displayName, codePageKnown).Parse(text, baseDir);
   } catch (const nlohmann::json::exception& e) {
     // Every value is checked before use; this is the last guard, so that nothing escapes as a crash.
     throw InputError(displayName + ": " + e.what());
   }
 }
 
-Scenario LoadScenario(const std::filesystem::path& file) {
+Scenario LoadScenario(const std::filesystem::path& file, CodePageKnown codePageKnown) {
   if (NotARegularFile(file) == "no such file") throw InputError(file.string() + ": no such scenario file");
   const std::string text = ReadInputFile(file, file.string(), kMaxScenarioBytes);
-  return ParseScenario(text, file.string(), file.parent_path());
+  return ParseScenario(text, file.string(), file.parent_path(), codePageKnown);
 }
 
 }  // namespace ovrelt::simtool

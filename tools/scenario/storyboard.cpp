@@ -1,10 +1,11 @@
-#include "tools/sim/storyboard.h"
+// index.html: the run's sections, one per snapshot, written as the run goes or from a whole trace.
+#include "tools/scenario/storyboard.h"
 
 #include <cstdio>
 #include <set>
 #include <sstream>
 
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {

@@ -38,6 +38,9 @@ class TraceFolder {
   };
 
   void StartTick(const sim::TraceEvent& tick);
+  // The held tick's lines are all there: it joins the run when it read all the tick before it read, else
+  // it breaks it.
+  void SettleHeldTick();
   // The held tick is not idle after all: the run before it and its lines so far go out.
   void Break();
   void EndRun();

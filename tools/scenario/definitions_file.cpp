@@ -1,4 +1,5 @@
-#include "tools/sim/definitions_file.h"
+// The definitions file read by the control's profile reader, its entries with their lines, its login keys.
+#include "tools/scenario/definitions_file.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,13 @@
-#include "tools/sim/trace_writer.h"
+// trace.jsonl: which events are written, their lines (the common ones built directly), and the files.
+#include "tools/scenario/trace_writer.h"
 
 #include <array>
 #include <charconv>
 #include <fstream>
 #include <set>
 
-#include "tools/sim/temp_file.h"
+#include "tools/scenario/login_keys.h"
+#include "tools/scenario/temp_file.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -17,12 +19,12 @@ const std::set<std::string> kWritten = {
     "endProgram",   "idle",          "windowOpened", "windowClosed",  "setActiveWindow", "setForegroundWindow",
     "openIcon"};
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to, bool wholeFolder) {
+// A folder only where its name ends, so "/a/line" does not rename "/a/lines".
+void RenameFolder(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
     std::size_t end = at + from.size();
-    // A folder only where its name ends, so "/a/line" does not rename "/a/lines".
-    if (wholeFolder && end < text.size() && text[end] != '/' && text[end] != '\\' && text[end] != '\'') {
+    if (end < text.size() && text[end] != '/' && text[end] != '\\' && text[end] != '\'') {
       at = end;
       continue;
     }
@@ -30,9 +32,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     at += to.size();
     // The rest of a path inside the file area is written with slashes, as the scenario names the area,
     // whichever system resolved it: a message then reads the same from both worlds.
-    if (wholeFolder)
-      for (; at < text.size() && text[at] != '\'' && text[at] != '"'; ++at)
-        if (text[at] == '\\') text[at] = '/';
+    for (; at < text.size() && text[at] != '\'' && text[at] != '"'; ++at)
+      if (text[at] == '\\') text[at] = '/';
   }
 }
 
@@ -43,8 +44,7 @@ std::string LineText(const nlohmann::ordered_json& line) {
 // A text Clean would change: it holds a secret or the file area's folder (whole or not: a false alarm only
 // takes the general path).
 bool NeedsCleaning(const std::string& text, const TraceWriteOptions& options) {
-  for (const auto& secret : options.secrets)
-    if (!secret.empty() && text.find(secret) != std::string::npos) return true;
+  if (HoldsLoginKey(text, options.secrets)) return true;
   return !options.fileAreaFull.empty() && text.find(options.fileAreaFull) != std::string::npos;
 }
 
@@ -187,9 +187,8 @@ bool IsWrittenKind(const std::string& ev) {
 }
 
 std::string Clean(const std::string& text, const TraceWriteOptions& options) {
-  std::string out = text;
-  for (const auto& secret : options.secrets) ReplaceAll(out, secret, "***", false);
-  ReplaceAll(out, options.fileAreaFull, options.fileAreaShown, true);
+  std::string out = MaskLoginKeys(text, options.secrets);
+  RenameFolder(out, options.fileAreaFull, options.fileAreaShown);
   return out;
 }
 

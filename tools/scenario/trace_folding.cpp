@@ -1,8 +1,9 @@
-#include "tools/sim/trace_folding.h"
+// Idle ticks folded into one line, and unfolded again.
+#include "tools/scenario/trace_folding.h"
 
 #include <cstring>
 
-#include "tools/sim/trace_writer.h"
+#include "tools/scenario/trace_writer.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -78,15 +79,7 @@ void TraceFolder::Add(const sim::TraceEvent& e) {
 }
 
 void TraceFolder::StartTick(const sim::TraceEvent& tick) {
-  if (state_ == State::kHolding) {
-    if (matched_ == previous_.reads.size()) {
-      if (runTicks_ == 0) runFirst_ = heldTick_;
-      runLast_ = heldTick_;
-      ++runTicks_;
-    } else {
-      Break();
-    }
-  }
+  SettleHeldTick();
   if (state_ == State::kPassing) {
     previous_ = std::move(next_);
     havePrevious_ = true;
@@ -103,6 +96,17 @@ void TraceFolder::StartTick(const sim::TraceEvent& tick) {
   state_ = State::kPassing;
   collecting_ = true;
   next_ = Tick{tick.t, {}};
+}
+
+void TraceFolder::SettleHeldTick() {
+  if (state_ != State::kHolding) return;
+  if (matched_ == previous_.reads.size()) {
+    if (runTicks_ == 0) runFirst_ = heldTick_;
+    runLast_ = heldTick_;
+    ++runTicks_;
+  } else {
+    Break();
+  }
 }
 
 void TraceFolder::Break() {
@@ -124,15 +128,7 @@ void TraceFolder::EndRun() {
 }
 
 void TraceFolder::Finish() {
-  if (state_ == State::kHolding) {
-    if (matched_ == previous_.reads.size()) {
-      if (runTicks_ == 0) runFirst_ = heldTick_;
-      runLast_ = heldTick_;
-      ++runTicks_;
-    } else {
-      Break();
-    }
-  }
+  SettleHeldTick();
   EndRun();
   if (state_ == State::kPassing) {
     previous_ = std::move(next_);
