@@ -357,19 +357,50 @@ class Player {
   }
 
   int Play(std::ostream& err) {
+    simtool::LanguageTexts texts;
+    if (!PrepareFileArea(&texts, err) || !WriteHostConfig(texts, err) || !ServeHostObjects(err)) return kExitProblems;
+    HHOOK cbt = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+    HHOOK msgs = SetWindowsHookExW(WH_GETMESSAGE, MessageHook, nullptr, GetCurrentThreadId());
+    if (!StartStandIns(err) || !CreateControl(err)) return kExitProblems;
+
+    for (const auto& e : s_.events) {
+      PumpUntil(e.at);
+      Perform(e);
+    }
+    PumpUntil(s_.until);
+    Destroy();
+
+    UnhookWindowsHookEx(cbt);
+    UnhookWindowsHookEx(msgs);
+    // The private copy is the control's input, definitions and login keys included: no output keeps it.
+    if (FailingPictures::Needed(s_)) {
+      std::error_code ec;
+      std::filesystem::remove_all(out_ / "area", ec);
+    }
+    return WriteOutputs(err);
+  }
+
+  // The file area the control works on (a private copy when pictures are to fail), its language texts, and
+  // how outputs name it.
+  bool PrepareFileArea(simtool::LanguageTexts* texts, std::ostream& err) {
     std::filesystem::path area = std::filesystem::absolute(s_.fileArea).lexically_normal();
     if (FailingPictures::Needed(s_)) {
       std::string error;
       const std::filesystem::path copy = std::filesystem::absolute(out_ / "area").lexically_normal();
       if (!g_pictures.UseCopy(area, copy, &error)) {
         err << "schrittleiste-winhost: " << error << "\n";
-        return kExitProblems;
+        return false;
       }
       area = copy;
     }
-    simtool::LanguageTexts texts = simtool::LoadLanguageTexts(area, s_.language);
+    *texts = simtool::LoadLanguageTexts(area, s_.language);
     // With failing pictures the control works on the private copy, and its paths are read back from there.
     result_.output = simtool::RunOutputOptions(s_, area);
+    return true;
+  }
+
+  // The host objects' world: the file area's root, the scenario's variables and every language text.
+  bool WriteHostConfig(const simtool::LanguageTexts& texts, std::ostream& err) {
     const std::string& areaText = result_.output.fileAreaFull;
 
     std::error_code ec;
@@ -377,7 +408,7 @@ class Player {
     if (ec) {
       err << "schrittleiste-winhost: cannot create the output folder " << out_.string() << ": " << ec.message()
           << "\n";
-      return kExitProblems;
+      return false;
     }
     std::string config = Line({"root", areaText});
     for (const auto& [name, value] : s_.variables) {
@@ -392,28 +423,32 @@ class Player {
     std::filesystem::remove(hosts / "record.txt", ec);
     if (!simtool::WriteWholeFile(hosts / "config.txt", config, &error)) {
       err << "schrittleiste-winhost: " << error << "\n";
-      return kExitProblems;
+      return false;
     }
     SetEnvironmentVariableW(L"OVRELT_TEST_HOSTS", hosts.wstring().c_str());
     World::SetRecordListener(OnRecord);
+    return true;
+  }
 
-    if (!ServeHostObjects(err)) return kExitProblems;
-    HHOOK cbt = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
-    HHOOK msgs = SetWindowsHookExW(WH_GETMESSAGE, MessageHook, nullptr, GetCurrentThreadId());
-
-    if (standIns_ && !s_.programs.empty()) {
-      wchar_t self[MAX_PATH * 2] = {};
-      GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
-      const std::filesystem::path helper = std::filesystem::path(self).parent_path() / "ovrelt-desktop-helper.exe";
-      const std::filesystem::path folder = std::filesystem::absolute(out_ / "programs");
-      out_ = std::filesystem::absolute(out_);
-      if (!PlaceStandIns(s_, helper, folder, &error)) {
-        err << "schrittleiste-winhost: " << error << "\n";
-        return kExitProblems;
-      }
-      SetCurrentDirectoryW(folder.wstring().c_str());
+  // Copies of the desktop helper for the scenario's programs, started from their own folder.
+  bool StartStandIns(std::ostream& err) {
+    if (!standIns_ || s_.programs.empty()) return true;
+    wchar_t self[MAX_PATH * 2] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+    const std::filesystem::path helper = std::filesystem::path(self).parent_path() / "ovrelt-desktop-helper.exe";
+    const std::filesystem::path folder = std::filesystem::absolute(out_ / "programs");
+    out_ = std::filesystem::absolute(out_);
+    std::string error;
+    if (!PlaceStandIns(s_, helper, folder, &error)) {
+      err << "schrittleiste-winhost: " << error << "\n";
+      return false;
     }
+    SetCurrentDirectoryW(folder.wstring().c_str());
+    return true;
+  }
 
+  // The host's window and the control in it, watched through its internal view.
+  bool CreateControl(std::ostream& err) {
     g_trace.startUs = Microseconds();
     // The host's main window, as the simulated desktop has it: active when the control starts (which takes
     // it as its host window) unless the scenario activates another one.
@@ -429,13 +464,13 @@ class Player {
       std::snprintf(text, sizeof text, "cannot create the control: 0x%08lX (is it registered?)",
                     static_cast<unsigned long>(hr));
       err << "schrittleiste-winhost: " << text << "\n";
-      return kExitProblems;
+      return false;
     }
     control_ = container_->dispatch();
     if (FAILED(container_->object()->QueryInterface(com::IID_IOvreltControlView, reinterpret_cast<void**>(&view_)))) {
       err << "schrittleiste-winhost: the control offers no internal view: is "
              "it the project's own build?\n";
-      return kExitProblems;
+      return false;
     }
     view_->Watch(&g_watcher);
     // A host laid out for the scenario's screen gives the control the place of its scaled panel.
@@ -447,16 +482,11 @@ class Player {
       ow->GetWindow(&g_trace.control);
       ow->Release();
     }
+    return true;
+  }
 
-    for (const auto& e : s_.events) {
-      PumpUntil(e.at);
-      Perform(e);
-    }
-    PumpUntil(s_.until);
-    Destroy();
-
-    UnhookWindowsHookEx(cbt);
-    UnhookWindowsHookEx(msgs);
+  // The trace, with the stand-ins' own log merged in, and the storyboard.
+  int WriteOutputs(std::ostream& err) {
     result_.events = g_trace.Events();
     if (standIns_ && !s_.programs.empty())
     {
@@ -473,6 +503,7 @@ class Player {
         err << "schrittleiste-winhost: snapshot '" << snap.name << "' has no picture: " << snap.error << "\n";
         exit = kExitProblems;
       }
+    std::string error;
     if (!simtool::WriteTraceFile(out_ / "trace.jsonl", result_.events, result_.output, &error) ||
         !simtool::WriteStoryboard(out_ / "index.html", std::filesystem::path(s_.file).stem().string(), result_,
                                   &error)) {
