@@ -235,29 +235,31 @@ void GetPanelPng(World w, const httplib::Request&, httplib::Response& res) {
   res.set_content(png, "image/png");
 }
 
-void PostEvent(World w, const httplib::Request& req, httplib::Response& res) {
+// One action on the session: bad input is refused in the session's words, else the new state is the answer.
+template <class Action>
+void Act(World w, httplib::Response& res, Action&& action) {
   std::lock_guard<std::mutex> lock(w.mutex);
   try {
-    w.session.Perform(Body(req));
+    action();
   } catch (const InputError& e) {
     return Refuse(res, 400, w.session.Shown(e.what()));
   }
   Reply(res, 200, State(w.session));
 }
 
+void PostEvent(World w, const httplib::Request& req, httplib::Response& res) {
+  Act(w, res, [&] { w.session.Perform(Body(req)); });
+}
+
 void PostAdvance(World w, const httplib::Request& req, httplib::Response& res) {
-  std::lock_guard<std::mutex> lock(w.mutex);
-  try {
+  Act(w, res, [&] {
     nlohmann::json body = Body(req);
     if (!body.is_object() || !body.contains("ms") || !body["ms"].is_number_integer() ||
         body["ms"].get<std::int64_t>() < 1 || body["ms"].get<std::int64_t>() > kLongestAdvanceMs)
       throw InputError("ms: expected the virtual milliseconds to play, 1 to " + std::to_string(kLongestAdvanceMs) +
                        " (an hour)");
     w.session.Advance(body["ms"].get<std::int64_t>());
-  } catch (const InputError& e) {
-    return Refuse(res, 400, w.session.Shown(e.what()));
-  }
-  Reply(res, 200, State(w.session));
+  });
 }
 
 void GetLookup(World w, const httplib::Request& req, httplib::Response& res) {
@@ -280,16 +282,12 @@ void GetLookup(World w, const httplib::Request& req, httplib::Response& res) {
 }
 
 void PostRecord(World w, const httplib::Request& req, httplib::Response& res) {
-  std::lock_guard<std::mutex> lock(w.mutex);
-  try {
+  Act(w, res, [&] {
     nlohmann::json body = Body(req);
     if (!body.is_object() || !body.contains("on") || !body["on"].is_boolean())
       throw InputError("on: expected true (record) or false (stop)");
     w.session.Record(body["on"].get<bool>());
-  } catch (const InputError& e) {
-    return Refuse(res, 400, w.session.Shown(e.what()));
-  }
-  Reply(res, 200, State(w.session));
+  });
 }
 
 // The container closes: the body must be an empty object, as every action comes as a request of its own.
