@@ -80,7 +80,10 @@ class WatchedWindows : public WindowSystem {
     return ok;
   }
   bool IsWindow(Long window) override { return inner_.IsWindow(window); }
+  // Told as the control posts it: the program takes it from its queue later, maybe after the control has
+  // already tested the window, so the program's own view of it cannot give the order.
   bool PostMessageA(Long window, Long message, Long wParam, Long lParam) override {
+    if (g_watcher) Server::Tell("postMessage", Fields({{"window", TitleOf(window)}, {"msg", message}}));
     return inner_.PostMessageA(window, message, wParam, lParam);
   }
 

@@ -15,7 +15,6 @@
 //   closed  <title>                     (a window destroyed)
 //   moved   <title> <left> <top> <width> <height> <insert after> <SWP_NOACTIVATE|SWP_SHOWWINDOW of the flags>
 //           (not its restoring from the icon: the control's OpenIcon is traced by the control)
-//   posted  <title> <message>
 //   key     <title>                     (what was typed is never written)
 #include <windows.h>
 
@@ -287,7 +286,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
       EnumThreadWindows(GetCurrentThreadId(), DestroyOne, 0);
       return 0;
     }
-    if (msg.message == WM_CLOSE) Log({L"posted", TitleOf(msg.hwnd), std::to_wstring(msg.message)});
     if (IsKey(msg.message)) Log({L"key", TitleOf(GetAncestor(msg.hwnd, GA_ROOT))});
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

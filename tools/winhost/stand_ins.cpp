@@ -127,8 +127,6 @@ std::vector<TimedEvent> ReadStandInLog(const std::filesystem::path& folder, std:
                       {"cy", Number(f[6])},
                       {"insertAfter", f[7]},
                       {"flags", Number(f[8])}});
-    } else if (kind == "posted" && f.size() >= 4) {
-      add("postMessage", {{"window", f[2]}, {"msg", Number(f[3])}});
     }
   }
   return out;
