@@ -44,8 +44,12 @@ struct Line {
   std::filesystem::path out() const { return dir.path() / "out"; }
 
   int Run(const std::string& events, const std::string& extraVariables = "") {
-    WriteFile(dir.path() / "s.json", std::string(R"({"fileArea": "area", "variables": {)") + kLine + extraVariables +
-                                         R"(}, "events": [)" + events + "]}");
+    return RunScenario(std::string(R"({"fileArea": "area", "variables": {)") + kLine + extraVariables +
+                       R"(}, "events": [)" + events + "]}");
+  }
+  // A whole scenario of the test's own, written beside the area and run.
+  int RunScenario(const std::string& scenario) {
+    WriteFile(dir.path() / "s.json", scenario);
     return RunCommand((dir.path() / "s.json").string(), out().string(), hooks, stdoutText, stderrText);
   }
 
@@ -273,7 +277,7 @@ TEST(Run, TheLoginIsTypedInTheScenariosCodePage) {
     WriteFile(line.area() / "MaterialChange" / "MaterialChange.dat",
               "\xEF\xBB\xBF[M1_Function_1]\nProgram=mstsc\nPosMode=0\nRemoteDeskTop=TRUE\nWindowName=Connect\n"
               "WindowName2=Remote*\nLoginKey=ab\xC4\x8D\n");
-    WriteFile(line.dir.path() / "s.json", std::string(R"({"fileArea": "area", "variables": {)") + kLine + R"(},
+    const std::string scenario = std::string(R"({"fileArea": "area", "variables": {)") + kLine + R"(},
       "desktop": {"codePage": )" + std::to_string(codePage) + R"(,
                   "programs": {"mstsc": {"title": "Connect", "appearsAfterMs": 300,
                                          "secondTitle": "Remote M1", "secondAfterMs": 1200}}},
@@ -281,13 +285,10 @@ TEST(Run, TheLoginIsTypedInTheScenariosCodePage) {
         {"at": 0, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 1001, "Ch1.T_zyk_linie<.mw_handein2>": 512,
                                 "Ch1.T_zyk_linie<.mw_funktion>": 1}},
         {"at": 0, "set": {"start": true}},
-        {"at": 100, "press": "SchrittFunkKey"}]})");
+        {"at": 100, "press": "SchrittFunkKey"}]})";
     // The key of "č" on a Czech keyboard (ANSI 1250 0xE8, OEM 852 0x9F).
     line.hooks.configure = [](sim::SimWorld& world) { world.keyboard.AddLayoutChar(0xE8, 0x9F, 0x34, 0x05); };
-    ASSERT_EQ(RunCommand((line.dir.path() / "s.json").string(), line.out().string(), line.hooks, line.stdoutText,
-                         line.stderrText),
-              kExitOk)
-        << line.stderrText.str();
+    ASSERT_EQ(line.RunScenario(scenario), kExitOk) << line.stderrText.str();
     const auto trace = line.Trace();
     const auto keys = Line::Of(trace, "keys");
     ASSERT_EQ(keys.size(), 1u);
@@ -313,11 +314,7 @@ TEST(Run, TheLoginKeyNeverLeavesTheRunInAnyOutput) {
   scenario["events"].push_back({{"at", 33000}, {"call", "SchrittTextAnzeigen"}, {"text", "Type " + key}});
   scenario["events"].push_back({{"at", 33500}, {"snapshot", "the key as a step text"}});
   Line line;
-  WriteFile(line.dir.path() / "s.json", scenario.dump());
-  ASSERT_EQ(RunCommand((line.dir.path() / "s.json").string(), line.out().string(), line.hooks, line.stdoutText,
-                       line.stderrText),
-            kExitOk)
-      << line.stderrText.str();
+  ASSERT_EQ(line.RunScenario(scenario.dump()), kExitOk) << line.stderrText.str();
 
   const auto trace = line.Trace();
   const auto keys = Line::Of(trace, "keys");
