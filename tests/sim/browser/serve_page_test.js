@@ -92,16 +92,28 @@ async function saveAndReplay(page, sim, out, work, name) {
 
 const listed = (page, id) => page.$eval('#' + id, (e) => e.textContent);
 
-// The full procedure's editor open: its program ended and a window of no program closed with the
-// desktop list's buttons, and the session replayed.
-async function desktopButtons(browser, sim, area, work) {
-  const out = path.join(work, 'out-desktop');
+// serve started on the full procedure, its page open once the scenario's first lines are shown; `body`
+// gets the page, and serve is stopped however it ends.
+async function onFullProcedure(browser, sim, area, out, body) {
   const scenario = path.join(area, '..', 'scenarios', 'full-procedure.json');
   const served = await startServe(sim, area, out, ['--scenario', scenario]);
   try {
     const page = await browser.newPage();
     await page.goto(served.url);
     await page.waitForFunction(() => document.getElementById('trace').children.length > 0, kWait);
+    await body(page);
+    await page.close();
+  } finally {
+    served.child.kill('SIGINT');
+    await served.exited;
+  }
+}
+
+// The full procedure's editor open: its program ended and a window of no program closed with the
+// desktop list's buttons, and the session replayed.
+async function desktopButtons(browser, sim, area, work) {
+  const out = path.join(work, 'out-desktop');
+  await onFullProcedure(browser, sim, area, out, async (page) => {
     for (let i = 0; i < 6; ++i) await oneSecond(page);
     // The form shows the world as the scenario made it by now: machine 1 at step 2, the host's start set.
     const form = await page.evaluate(() => ({machine: document.getElementById('machine').value,
@@ -123,11 +135,7 @@ async function desktopButtons(browser, sim, area, work) {
     const {live, replayed} = await saveAndReplay(page, sim, out, work, 'desktop.json');
     assert.ok(live.some((l) => l.ev === 'endProgram' && l.processes === 1), 'the end is in the trace');
     assert.deepEqual(replayed, live);
-    await page.close();
-  } finally {
-    served.child.kill('SIGINT');
-    await served.exited;
-  }
+  });
 }
 
 // The full procedure with the remote terminal open, ended with the page's button: the control closes the
@@ -135,12 +143,7 @@ async function desktopButtons(browser, sim, area, work) {
 // the saved scenario's run writes the same trace.
 async function endButton(browser, sim, area, work) {
   const out = path.join(work, 'out-end');
-  const scenario = path.join(area, '..', 'scenarios', 'full-procedure.json');
-  const served = await startServe(sim, area, out, ['--scenario', scenario]);
-  try {
-    const page = await browser.newPage();
-    await page.goto(served.url);
-    await page.waitForFunction(() => document.getElementById('trace').children.length > 0, kWait);
+  await onFullProcedure(browser, sim, area, out, async (page) => {
     await api(page, 'POST', '/api/advance', {ms: 18000});
     await oneSecond(page);  // logged in on the terminal
     const endAt = (await api(page, 'GET', '/api/state')).now;
@@ -158,11 +161,7 @@ async function endButton(browser, sim, area, work) {
     assert.deepEqual(ends, ['postMessage', 'windowClosed', 'postMessage', 'windowClosed', 'closeReport']);
     const {whole, replayed} = await saveAndReplay(page, sim, out, work, 'ended.json');
     assert.deepEqual(replayed, whole, 'the saved scenario\'s run ends the same way');
-    await page.close();
-  } finally {
-    served.child.kill('SIGINT');
-    await served.exited;
-  }
+  });
 }
 
 async function main() {
