@@ -107,6 +107,15 @@ void FailingPictures::Apply() {
   }
 }
 
+void FailingPictures::Discard() {
+  if (area_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(area_, ec);
+  area_.clear();
+  pending_.clear();
+  hidden_.clear();
+}
+
 FailingPictures::~FailingPictures() {
   pending_.clear();
   if (!area_.empty()) Apply();

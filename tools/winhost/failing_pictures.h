@@ -21,6 +21,9 @@ class FailingPictures {
   void Fail(const std::string& name, int count);
   // The control loaded the picture it asked for as `name`: a failure it used up lets the file back.
   void Loaded(const std::string& name);
+  // The copy removed once the control is gone: it is the control's input, definitions and login keys
+  // included, and no output keeps it. Nothing to do without a copy.
+  void Discard();
   // Every file back where it was.
   ~FailingPictures();
 

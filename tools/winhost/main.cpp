@@ -372,11 +372,7 @@ class Player {
 
     UnhookWindowsHookEx(cbt);
     UnhookWindowsHookEx(msgs);
-    // The private copy is the control's input, definitions and login keys included: no output keeps it.
-    if (FailingPictures::Needed(s_)) {
-      std::error_code ec;
-      std::filesystem::remove_all(out_ / "area", ec);
-    }
+    g_pictures.Discard();
     return WriteOutputs(err);
   }
 
