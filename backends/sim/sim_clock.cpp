@@ -63,8 +63,14 @@ bool SimClock::RunOneDue() {
   return true;
 }
 
+void SimClock::SetDeadline(std::int64_t at, std::function<void()> passed) {
+  deadline_ = at;
+  deadlinePassed_ = std::move(passed);
+}
+
 void SimClock::DoEvents() {
   ++doEventsCalls_;
+  if (deadlinePassed_ && now_ >= deadline_) deadlinePassed_();
   Settle();
   // Only what is due when the loop starts runs now; a task that posts another for now runs next time.
   std::int64_t limitId = static_cast<std::int64_t>(nextId_);

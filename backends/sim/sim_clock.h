@@ -38,6 +38,11 @@ class SimClock : public MessagePump {
 
   std::uint64_t DoEventsCalls() const { return doEventsCalls_; }
 
+  // A message loop that runs at or after `at` calls `passed` first, which may throw to end the wait it is in:
+  // only the control runs message loops, so one that is still running then is inside a call of it.
+  void SetDeadline(std::int64_t at, std::function<void()> passed);
+  void ClearDeadline() { deadlinePassed_ = nullptr; }
+
  private:
   using Tasks = std::map<std::pair<std::int64_t, TaskId>, std::function<void()>>;
   bool RunOneDue();
@@ -52,6 +57,8 @@ class SimClock : public MessagePump {
   std::optional<Tasks::iterator> withdrawn_;
   TaskId loopLimit_ = 0;  // the innermost running DoEvents runs tasks older than this
   std::uint64_t doEventsCalls_ = 0;
+  std::int64_t deadline_ = 0;
+  std::function<void()> deadlinePassed_;
 };
 
 }  // namespace ovrelt::sim

@@ -46,4 +46,11 @@ std::string SnapshotFileName(std::size_t number, const std::string& name) {
   return prefix + safe + ".png";
 }
 
+std::string EndedInCallMessage(const Scenario& scenario) {
+  return "the control was still inside a call " + std::to_string(scenario.endWaitMs) + " ms after the run's end at " +
+         std::to_string(scenario.until) +
+         " ms (a wait without end time?): the trace and storyboard stop there, the container not closed "
+         "(endWaitMs sets how long the end waits)";
+}
+
 }  // namespace ovrelt::simtool

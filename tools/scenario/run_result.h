@@ -27,6 +27,9 @@ struct RunResult {
   std::vector<SnapshotRecord> snapshots;
   std::int64_t virtualTime = 0;
   std::size_t ticks = 0, reports = 0, messages = 0, hostErrors = 0;
+  // The end came while the control was still inside a call (a wait without end time, say): the run stopped
+  // there and the container was not closed.
+  bool endedInCall = false;
   // The scenario's language file when the file area lacks it ("Texts/fr.json"): every step shows its key.
   std::string missingLanguageFile;
   TraceWriteOptions output;  // how any output is to name the file area and hide the login keys
@@ -37,6 +40,9 @@ struct RunResult {
 TraceWriteOptions RunOutputOptions(const Scenario& scenario);
 // The same for a run whose control works on another folder holding the file area (a private copy).
 TraceWriteOptions RunOutputOptions(const Scenario& scenario, const std::filesystem::path& area);
+
+// What either tool says of a run whose end found the control inside a call that did not return in time.
+std::string EndedInCallMessage(const Scenario& scenario);
 
 // The file name a snapshot's picture gets: its number and its name made safe for a file name.
 std::string SnapshotFileName(std::size_t number, const std::string& name);

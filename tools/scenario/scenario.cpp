@@ -172,7 +172,8 @@ class Parser {
     const Json& root = doc.root;
     Path top;
     if (!root.is_object()) Expected(top, "an object at the top", root);
-    OnlyKeys(root, top, {"fileArea", "language", "texts", "screen", "variables", "desktop", "until", "events"});
+    OnlyKeys(root, top, {"fileArea", "language", "texts", "screen", "variables", "desktop", "until", "endWaitMs",
+                      "events"});
 
     Scenario s;
     s.file = file_;
@@ -220,6 +221,7 @@ class Parser {
     } else {
       s.until = last + 1000;
     }
+    if (root.contains("endWaitMs")) s.endWaitMs = Moment(root["endWaitMs"], top / "endWaitMs");
     return s;
   }
 

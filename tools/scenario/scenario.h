@@ -82,6 +82,8 @@ struct Scenario {
   int oemCodePage = 437;  // and its OEM code page
   std::map<std::string, sim::SimProgram> programs;
   std::int64_t until = 0;
+  // How long the end waits for a call the control is still inside (a wait without end time may never return).
+  std::int64_t endWaitMs = 60000;
   std::vector<ScenarioEvent> events;  // in order of `at`, equal times in file order
 };
 

@@ -94,6 +94,10 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
     return *stopped;
 
   int exit = kExitOk;
+  if (result.endedInCall) {
+    err << "schrittleiste-sim: " << EndedInCallMessage(scenario) << "\n";
+    exit = kExitProblems;
+  }
   for (const auto& s : result.snapshots) {
     if (!s.drawFailed) continue;
     err << "schrittleiste-sim: snapshot '" << s.name << "' has no picture: " << s.error << "\n";

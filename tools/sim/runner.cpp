@@ -30,6 +30,10 @@ nlohmann::json VariantsJson(const std::vector<std::pair<std::string, Variant>>& 
   return out;
 }
 
+// Thrown from the control's own message loop when the run's end has come: nothing in the control takes it,
+// and it unwinds the call the control is still inside.
+struct StillInCall {};
+
 }  // namespace
 
 // The container: every call into the control and every message to it passes here, so that nothing the
@@ -89,6 +93,9 @@ class Container : public PanelEvents {
       f();
     } catch (const std::bad_alloc&) {
       // The control had its chance to report it; what escapes is the simulator's own end.
+      --depth_;
+      throw;
+    } catch (const StillInCall&) {
       --depth_;
       throw;
     } catch (const ReportFailure& e) {
@@ -343,8 +350,16 @@ class Run {
     stage_->Start();
 
     for (const auto& event : scenario_.events) w.clock.ScheduleAt(event.at, [this, &event] { stage_->Perform(event); });
-    w.clock.FastForwardTo(scenario_.until);
-    stage_->End();
+    // The end waits for a call the control is inside, for a while: a wait without end would never return.
+    w.clock.SetDeadline(scenario_.until + scenario_.endWaitMs, [] { throw StillInCall{}; });
+    // The container's end is a call too: the control's end may wait for a program to close.
+    try {
+      w.clock.FastForwardTo(scenario_.until);
+      stage_->End();
+    } catch (const StillInCall&) {
+      result_.endedInCall = true;
+    }
+    w.clock.ClearDeadline();
     if (hooks_.progress) hooks_.progress(w.clock.Now(), scenario_.until);
     if (hooks_.progressDone) hooks_.progressDone();
 
