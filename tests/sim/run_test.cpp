@@ -269,6 +269,59 @@ TEST(Run, AKeyThatIsNotShownCannotBePressed) {
   EXPECT_TRUE(Line::Of(trace, "write").empty()) << "the hidden OK key acknowledged nothing";
 }
 
+// A wait without end time for a program that ignores the close message never returns: the end waits
+// endWaitMs for it, then the run stops there with what it has. A wait that does end in that time is waited for.
+TEST(Run, TheEndWaitsAWhileForACallTheControlIsInsideThenStopsThere) {
+  struct Case {
+    const char* name;
+    const char* program;   // editor.exe's desktop entry
+    const char* events;    // after the step with the function key
+    std::int64_t until;    // the run's end: a second after the last event
+    int exit;
+  } cases[] = {
+      {"the key's close waits for ever", R"("ignoresClose": true)",
+       R"({"at": 700, "press": "SchrittFunkKey"}, {"at": 1700, "press": "SchrittFunkKey"})", 2700, kExitProblems},
+      {"the container's end waits for ever", R"("ignoresClose": true)", R"({"at": 700, "press": "SchrittFunkKey"})",
+       1700, kExitProblems},
+      {"the container's end waits 1.5 s", R"("closeAfterMs": 1500)", R"({"at": 700, "press": "SchrittFunkKey"})",
+       1700, kExitOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Line line;
+    WriteFile(line.area() / "MaterialChange" / "MaterialChange.dat",
+              "[M1_Function_1]\nProgram=editor.exe\nWindowName=Editor*\nPosMode=0\nEndWindowName=Editor*\n"
+              "EndMode=16\nEndTime=0\nEndWhenExitWindow=TRUE\n");
+    const std::string scenario = std::string(R"({"fileArea": "area", "variables": {)") + kLine + R"(},
+      "desktop": {"programs": {"editor.exe": {"title": "Editor - new", "appearsAfterMs": 300, )" + c.program + R"(}}},
+      "endWaitMs": 2000,
+      "events": [
+        {"at": 0, "set": {"HandOkErlaubt": true, "start": true}},
+        {"at": 200, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 1001, "Ch1.T_zyk_linie<.mw_handein>": 256,
+                                  "Ch1.T_zyk_linie<.mw_handein2>": 512, "Ch1.T_zyk_linie<.mw_funktion>": 1}},
+        )" + c.events + "]}";
+    ASSERT_EQ(line.RunScenario(scenario), c.exit) << line.stderrText.str();
+    const auto trace = line.Trace();
+    ASSERT_FALSE(Line::Of(trace, "postMessage").empty()) << "the close was asked for";
+    EXPECT_TRUE(std::filesystem::exists(line.out() / "index.html"));
+    if (c.exit == kExitOk) {
+      EXPECT_EQ(line.stderrText.str(), "");
+      EXPECT_EQ(Line::Of(trace, "windowClosed").size(), 1u) << "the end waited until the window had gone";
+    } else {
+      EXPECT_EQ(line.stderrText.str(),
+                "schrittleiste-sim: the control was still inside a call 2000 ms after the run's end at " +
+                    std::to_string(c.until) +
+                    " ms (a wait without end time?): the trace and storyboard stop there, the container not closed "
+                    "(endWaitMs sets how long the end waits)\n");
+      EXPECT_TRUE(Line::Of(trace, "windowClosed").empty());
+      char stoppedAt[32];
+      std::snprintf(stoppedAt, sizeof stoppedAt, "%.3f s virtual time", static_cast<double>(c.until + 2000) / 1000);
+      EXPECT_NE(line.stdoutText.str().find(stoppedAt), std::string::npos)
+          << line.stdoutText.str() << ": it waited endWaitMs, then stopped";
+    }
+  }
+}
+
 TEST(Run, TheLoginIsTypedInTheScenariosCodePage) {
   // A login ending in "č", which Central European has (0xE8) and Western European has not.
   for (const int codePage : {1250, 1252}) {

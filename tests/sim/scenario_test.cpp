@@ -102,6 +102,8 @@ TEST(Scenario, EveryBadScenarioStopsWithOneMessageNamingItsPlaceAndWritesNothing
        "until: expected a non-negative integer (ms) up to 604800000 (a week), got 2147483647"},
       // Failures of the JSON reader itself, each with its path.
       {R"({"fileArea": "area", "until": 1e400})", "until: number overflow parsing '1e400'"},
+      {R"({"fileArea": "area", "endWaitMs": -1})",
+       "endWaitMs: expected a non-negative integer (ms) up to 604800000 (a week), got -1"},
       {WithEvents(ok + R"(, {"at": 1e999, "press": "SchrittOkKey"})"),
        "events[1].at: number overflow parsing '1e999'"},
       {R"({"fileArea": "area", "texts": {"@k": "caf)" "\xE9" R"("}})", "texts[\"@k\"]: invalid JSON: "},

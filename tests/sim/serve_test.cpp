@@ -287,6 +287,27 @@ TEST(Serve, TheEndButtonClosesTheContainerAsTheSavedScenariosRunDoesAtItsEnd) {
   EXPECT_EQ(TraceFile(file), trace);
 }
 
+// A press whose wait never returns would hold the server for ever: endWaitMs after the action began the
+// session ends there, the trace as far as it got is written, and the page is told why.
+TEST(Serve, AnActionWhoseWaitNeverReturnsEndsTheSessionWithItsTrace) {
+  std::ifstream in(kSource / "tests" / "parity" / "corpus" / "close-wait-never-ends.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::ordered_json start = nlohmann::ordered_json::parse(text.str());
+  start["fileArea"] = (kSource / "tests" / "parity" / "area").string();
+  while (start["events"].size() > 3) start["events"].erase(start["events"].size() - 1);  // up to the opening press
+  Served s(start);
+  s.Advance(1500);
+  const std::string error = s.Event({{"press", "SchrittFunkKey"}}, 400)["error"].get<std::string>();
+  EXPECT_EQ(error.rfind("the control was still inside a call 1000 ms after 1500 ms (a wait without end time?): the session has ended", 0), 0u)
+      << error;
+  EXPECT_NE(s.Advance(100, 400)["error"].get<std::string>().find("the session has ended"), std::string::npos);
+  const auto trace = TraceFile(s.dir / "out" / "trace.jsonl");
+  EXPECT_EQ(Of(trace, "postMessage").size(), 1u) << "the close was asked for";
+  EXPECT_TRUE(Of(trace, "windowClosed").empty());
+  EXPECT_EQ(s.session->End(), s.dir / "out" / "trace.jsonl") << "ending it again does nothing more";
+}
+
 // The page fills its form from the state: it must be the world's at the current virtual time.
 TEST(Serve, TheStateIsTheWorldsAtTheCurrentVirtualTime) {
   Served s("full-procedure.json");

@@ -30,10 +30,6 @@ nlohmann::json VariantsJson(const std::vector<std::pair<std::string, Variant>>& 
   return out;
 }
 
-// Thrown from the control's own message loop when the run's end has come: nothing in the control takes it,
-// and it unwinds the call the control is still inside.
-struct StillInCall {};
-
 }  // namespace
 
 // The container: every call into the control and every message to it passes here, so that nothing the

@@ -61,6 +61,10 @@ struct RunHooks {
 
 class Container;
 
+// Thrown from the control's own message loop when the clock's deadline has passed: nothing in the control
+// or its container takes it, and it unwinds the call the control is still inside.
+struct StillInCall {};
+
 // The simulated world with the control in its container, and the scenario's actions performed on it.
 // `run` and `serve` both play on it, so that a session serve saved plays back to the same trace.
 class Stage {

@@ -424,6 +424,10 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
   } catch (const OutputError& e) {
     err << "schrittleiste-sim: " << e.what() << "\n";
     return kExitProblems;
+  } catch (const InputError& e) {
+    // The control's end did not return: the session ended there, its trace written.
+    err << "schrittleiste-sim: " << session->Shown(e.what()) << "\n";
+    return kExitProblems;
   }
   return kExitOk;
 }

@@ -109,19 +109,46 @@ ServeSession::~ServeSession() {
 std::int64_t ServeSession::Now() const { return stage_->world().clock.Now(); }
 bool ServeSession::Alive() const { return stage_->alive(); }
 
+template <class F>
+void ServeSession::Guarded(std::int64_t from, F&& f) {
+  if (guards_ > 0) return f();
+  sim::SimWorld& w = stage_->world();
+  w.clock.SetDeadline(from + start_.endWaitMs, [] { throw StillInCall{}; });
+  ++guards_;
+  try {
+    f();
+  } catch (const StillInCall&) {
+    --guards_;
+    w.clock.ClearDeadline();
+    // The control cannot be reached any more: the session ends here, its trace as far as it got.
+    endedAt_ = Now();
+    w.trace.Settle();
+    std::string error;
+    if (!traceFile_.Commit(&error)) throw OutputError(error);
+    throw InputError("the control was still inside a call " + std::to_string(start_.endWaitMs) + " ms after " +
+                     std::to_string(from) + " ms (a wait without end time?): the session has ended, its trace is in " +
+                     (outDir_ / "trace.jsonl").string());
+  }
+  --guards_;
+  w.clock.ClearDeadline();
+}
+
 void ServeSession::AdvanceTo(std::int64_t at) {
   sim::SimClock& clock = stage_->world().clock;
   if (clean_ && at <= clock.Now()) return;
   at = std::max(at, clock.Now() + 1);
-  for (;;) {
-    // Everything due before `at`; a wait inside may carry the clock past it, then the target moves on.
-    clock.FastForwardTo(at - 1);
-    if (clock.Now() < at) {
-      clock.Sleep(static_cast<Long>(at - clock.Now()));
-      break;
+  // A wait may carry the clock past `at`, for endWaitMs at most.
+  Guarded(at, [&] {
+    for (;;) {
+      // Everything due before `at`; a wait inside may carry the clock past it, then the target moves on.
+      clock.FastForwardTo(at - 1);
+      if (clock.Now() < at) {
+        clock.Sleep(static_cast<Long>(at - clock.Now()));
+        break;
+      }
+      at = clock.Now() + 1;
     }
-    at = clock.Now() + 1;
-  }
+  });
   clean_ = true;
 }
 
@@ -135,9 +162,12 @@ std::filesystem::path ServeSession::End() {
   // As `run` at `until`: everything due up to now has run, then the container closes.
   Settle();
   sim::SimWorld& w = stage_->world();
-  endedAt_ = Now();
-  w.clock.FastForwardTo(*endedAt_);
-  stage_->End();
+  Guarded(Now(), [&] {
+    const std::int64_t at = Now();
+    w.clock.FastForwardTo(at);
+    stage_->End();
+    endedAt_ = at;
+  });
   w.trace.Settle();
   std::string error;
   if (!traceFile_.Commit(&error)) throw OutputError(error);
@@ -171,7 +201,7 @@ void ServeSession::Perform(const nlohmann::json& event) {
   recorded_.push_back(std::move(recorded));
   clean_ = false;
   Note(e);
-  stage_->Perform(e);
+  Guarded(e.at, [&] { stage_->Perform(e); });
 }
 
 std::vector<nlohmann::ordered_json> ServeSession::TraceLines(std::size_t from) const {

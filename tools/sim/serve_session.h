@@ -89,6 +89,9 @@ class ServeSession {
 
  private:
   void AdvanceTo(std::int64_t at);
+  // Runs what may call the control; a call still running endWaitMs after `from` ends the session there.
+  template <class F>
+  void Guarded(std::int64_t from, F&& f);
   void CheckDesktopTarget(const DesktopAction& action);
   void Settle();
   // Keeps what an event does to the variables' names and the host's properties, for the page.
@@ -112,6 +115,7 @@ class ServeSession {
   // When no code has run since the clock reached its time, an action now comes first at this time in a
   // replay too, and is not run from inside a wait of an earlier one.
   bool clean_ = false;
+  int guards_ = 0;
   struct Stop {
     std::int64_t until = 0;
     std::size_t recorded = 0;

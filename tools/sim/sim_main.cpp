@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
       "Writes DIR/trace.jsonl (one JSON event per line, each run of idle ticks folded into one idle\n"
       "line), DIR/<nn>-<name>.png for each snapshot and\n"
       "DIR/index.html, a storyboard of the snapshots with the events between them, and ends with a\n"
-      "one-line summary. Exit 0 when all was written, 1 when some output could not be, 2 for bad\n"
-      "arguments or a bad scenario (then nothing is written).");
+      "one-line summary. Exit 0 when all was written, 1 when some output could not be or the end found the\n"
+      "control inside a call that did not return within the scenario's endWaitMs, 2 for bad arguments or a\n"
+      "bad scenario (then nothing is written).");
 
   CLI::App* check = app.add_subcommand("check", "lint a file area: definitions, pictures, language texts");
   check->add_option("FILEAREA", fileArea, "the file area's folder")->required();

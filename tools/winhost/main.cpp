@@ -229,13 +229,22 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// The player's clock window: its timer is for loops other than the host's own (see Player::OnClock).
+HWND g_clock = nullptr;
+
+void PumpPending() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // The host's own loop plays the scenario by the clock itself.
+    if (msg.message == WM_TIMER && msg.hwnd == g_clock && g_clock) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
 void PumpUntil(std::int64_t t) {
   for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    PumpPending();
     const std::int64_t now = g_trace.Now();
     if (now >= t) return;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(t - now), QS_ALLINPUT);
@@ -352,6 +361,7 @@ class Player {
       : s_(s), out_(std::move(out)), standIns_(standIns) {}
   ~Player() {
     Destroy();
+    CloseClock();
     for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
     World::SetRecordListener(nullptr);
   }
@@ -363,17 +373,82 @@ class Player {
     HHOOK msgs = SetWindowsHookExW(WH_GETMESSAGE, MessageHook, nullptr, GetCurrentThreadId());
     if (!StartStandIns(err) || !CreateControl(err)) return kExitProblems;
 
-    for (const auto& e : s_.events) {
-      PumpUntil(e.at);
-      Perform(e);
+    if (!OpenClock(err)) return kExitProblems;
+    while (next_ < s_.events.size()) {
+      PumpUntil(s_.events[next_].at);
+      PlayDue();
     }
     PumpUntil(s_.until);
     Destroy();
+    CloseClock();
 
     UnhookWindowsHookEx(cbt);
     UnhookWindowsHookEx(msgs);
     g_pictures.Discard();
     return WriteOutputs(err);
+  }
+
+  // The scenario's events reach the control as a real host's timers and input do: through whatever message
+  // loop runs, the host's own, or the control's while it waits inside a call (for a program to close, say).
+  void PlayDue() {
+    while (next_ < s_.events.size() && s_.events[next_].at <= g_trace.Now()) {
+      const ScenarioEvent& e = s_.events[next_++];
+      ArmClock();
+      Perform(e);
+      PumpPending();  // what the event posted (a key's click) is handled before the next event
+    }
+    ArmClock();
+  }
+
+  // Only a loop other than the host's own dispatches the clock's timer: the control is inside a call.
+  void OnClock() {
+    PlayDue();
+    if (next_ < s_.events.size() || g_trace.Now() < s_.until + s_.endWaitMs) return;
+    // A wait without end never returns to the host's loop: the run stops here, as the simulator's does.
+    KillTimer(g_clock, kClockTimer);
+    std::cerr << "schrittleiste-winhost: " << simtool::EndedInCallMessage(s_) << "\n";
+    WriteOutputs(std::cerr);
+    std::cout.flush();
+    std::cerr.flush();
+    // Nothing of the control may run any more: its stack is below us. The job ends the stand-ins.
+    TerminateProcess(GetCurrentProcess(), kExitProblems);
+  }
+
+  void ArmClock() {
+    const std::int64_t at = next_ < s_.events.size() ? s_.events[next_].at : s_.until + s_.endWaitMs;
+    const std::int64_t wait = std::max<std::int64_t>(at - g_trace.Now(), USER_TIMER_MINIMUM);
+    SetTimer(g_clock, kClockTimer, static_cast<UINT>(std::min<std::int64_t>(wait, 0x7FFFFFFF)), nullptr);
+  }
+
+  static LRESULT CALLBACK ClockProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_TIMER && wp == kClockTimer) {
+      if (auto* self = reinterpret_cast<Player*>(GetWindowLongPtrW(w, GWLP_USERDATA))) self->OnClock();
+      return 0;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+  }
+
+  bool OpenClock(std::ostream& err) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ClockProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OvreltWinhostClock";
+    RegisterClassW(&wc);
+    g_clock = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    if (!g_clock) {
+      err << "schrittleiste-winhost: cannot make the scenario's clock (error " << GetLastError() << ")\n";
+      return false;
+    }
+    SetWindowLongPtrW(g_clock, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ArmClock();
+    return true;
+  }
+
+  void CloseClock() {
+    if (!g_clock) return;
+    KillTimer(g_clock, kClockTimer);
+    DestroyWindow(g_clock);
+    g_clock = nullptr;
   }
 
   // The file area the control works on (a private copy when pictures are to fail), its language texts, and
@@ -767,7 +842,10 @@ class Player {
     container_.reset();
   }
 
+  static constexpr UINT_PTR kClockTimer = 1;
+
   const Scenario& s_;
+  std::size_t next_ = 0;  // the scenario's next event to play
   std::filesystem::path out_;
   simtool::RunResult result_;
   std::unique_ptr<wintest::TestContainer> container_;
@@ -785,7 +863,8 @@ int Usage(std::ostream& out, int exit) {
          "  --stand-ins: copies of ovrelt-desktop-helper.exe play the scenario's desktop programs, under their\n"
          "  command names in DIR\\programs (searched first) or at their full paths (an existing file that is\n"
          "  not such a copy is never replaced).\n"
-         "  Exit 0 when played, 1 on a problem while playing, 2 for a bad scenario or command line.\n";
+         "  Exit 0 when played, 1 on a problem while playing (the end found the control inside a call that did\n"
+         "  not return within the scenario's endWaitMs, say), 2 for a bad scenario or command line.\n";
   return exit;
 }
 

@@ -55,7 +55,14 @@ if [ "$mode" = --bad ]; then
   exit $rc
 fi
 
-"$sim" run "$scenario" --out "$out/sim" >"$out/sim.txt" 2>&1 || { echo "simulator failed:"; cat "$out/sim.txt"; exit 1; }
+"$sim" run "$scenario" --out "$out/sim" >"$out/sim.txt" 2>&1
+simrc=$?
+# A run whose end finds the control inside a call that does not return stops there in both worlds: exit 1
+# and the same words, the outputs written as far as the run got.
+stopped=$(grep -o 'the control was still inside a call.*' "$out/sim.txt")
+if [ $simrc != 0 ] && { [ $simrc != 1 ] || [ -z "$stopped" ]; }; then
+  echo "simulator failed:"; cat "$out/sim.txt"; exit 1
+fi
 # Both worlds draw and measure the step text in the font the simulator finds for the panel's font, so the
 # text breaks at the same word: Wine is told to use it for the panel's font name.
 font=$(fc-match -f '%{family[0]}' "Lucida Sans Unicode" 2>/dev/null)
@@ -66,7 +73,12 @@ fi
 "$here/../../tests/win/wine-run" "$winhost" run "$scenario" --out "$rel/win" "$@" >"$out/win.txt" 2>&1
 rc=$?
 cat "$out/win.txt"
-[ $rc = 0 ] || { echo "winhost exit $rc"; exit 1; }
+if [ -n "$stopped" ]; then
+  [ $rc = 1 ] && tr -d '\r' <"$out/win.txt" | grep -qF "schrittleiste-winhost: $stopped" ||
+    { echo "winhost exit $rc, where the simulator stopped with: $stopped"; exit 1; }
+else
+  [ $rc = 0 ] || { echo "winhost exit $rc"; exit 1; }
+fi
 [ -s "$out/win/index.html" ] || { echo "no storyboard"; exit 1; }
 # No output of either world shows a login key of the definitions (those of four characters and more).
 python3 - "$scenario" "$out" <<'PY' || exit 1
