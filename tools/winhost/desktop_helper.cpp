@@ -149,6 +149,7 @@ std::wstring InsertAfterName(HWND after) {
 }
 
 constexpr wchar_t kWasIconic[] = L"OvreltWasIconic";
+constexpr wchar_t kClosing[] = L"OvreltClosing";  // counting down to its close since the first close message
 
 void LogMove(HWND w, const WINDOWPOS& pos) {
   const bool restored = GetPropW(w, kWasIconic) && !IsIconic(w);
@@ -182,7 +183,9 @@ LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       if (g_behaviour.ignoresClose) return 0;
       if (g_behaviour.closeAfterMs <= 0) {
         DestroyWindow(w);
-      } else {
+      } else if (!GetPropW(w, kClosing)) {
+        // A program already closing goes at its time, as the simulated one does: a second request waits no longer.
+        SetPropW(w, kClosing, reinterpret_cast<HANDLE>(1));
         SetTimer(w, kCloseTimer, static_cast<UINT>(g_behaviour.closeAfterMs), nullptr);
       }
       return 0;
@@ -195,6 +198,7 @@ LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       Log({L"closed", TitleOf(w)});
       RemovePropW(w, kWasIconic);
+      RemovePropW(w, kClosing);
       if (--g_openWindows == 0 && g_windowsToOpen == 0) PostQuitMessage(0);
       return 0;
   }
