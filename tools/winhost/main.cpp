@@ -553,6 +553,13 @@ class Player {
       ow->GetWindow(&g_trace.control);
       ow->Release();
     }
+    // The simulated control is made in no time: the scenario's time starts once the real one stands, or the
+    // making's cost (tens of ms under Wine, hundreds under load) would put its timer behind the events.
+    g_trace.startUs = Microseconds();
+    for (auto& e : g_trace.events) {
+      e.event.t = 0;
+      e.us = 0;
+    }
     return true;
   }
 
