@@ -299,7 +299,10 @@ TEST(Serve, AnActionWhoseWaitNeverReturnsEndsTheSessionWithItsTrace) {
   Served s(start);
   s.Advance(1500);
   const std::string error = s.Event({{"press", "SchrittFunkKey"}}, 400)["error"].get<std::string>();
-  EXPECT_EQ(error.rfind("the control was still inside a call 1000 ms after 1500 ms (a wait without end time?): the session has ended", 0), 0u)
+  EXPECT_EQ(error.rfind("the control was still inside a call 1000 ms after 1500 ms (a wait without end time?): "
+                        "the session has ended",
+                        0),
+            0u)
       << error;
   EXPECT_NE(s.Advance(100, 400)["error"].get<std::string>().find("the session has ended"), std::string::npos);
   const auto trace = TraceFile(s.dir / "out" / "trace.jsonl");

@@ -112,25 +112,34 @@ bool ServeSession::Alive() const { return stage_->alive(); }
 template <class F>
 void ServeSession::Guarded(std::int64_t from, F&& f) {
   if (guards_ > 0) return f();
-  sim::SimWorld& w = stage_->world();
-  w.clock.SetDeadline(from + start_.endWaitMs, [] { throw StillInCall{}; });
+  sim::SimClock& clock = stage_->world().clock;
+  clock.SetDeadline(from + start_.endWaitMs, [] { throw StillInCall{}; });
   ++guards_;
+  // However `f` ends, its deadline goes with it: no later wait may meet it outside a guard.
+  struct Scope {
+    ServeSession& session;
+    sim::SimClock& clock;
+    ~Scope() {
+      --session.guards_;
+      clock.ClearDeadline();
+    }
+  } scope{*this, clock};
   try {
     f();
   } catch (const StillInCall&) {
-    --guards_;
-    w.clock.ClearDeadline();
     // The control cannot be reached any more: the session ends here, its trace as far as it got.
     endedAt_ = Now();
-    w.trace.Settle();
-    std::string error;
-    if (!traceFile_.Commit(&error)) throw OutputError(error);
+    CommitTrace();
     throw InputError("the control was still inside a call " + std::to_string(start_.endWaitMs) + " ms after " +
                      std::to_string(from) + " ms (a wait without end time?): the session has ended, its trace is in " +
                      (outDir_ / "trace.jsonl").string());
   }
-  --guards_;
-  w.clock.ClearDeadline();
+}
+
+void ServeSession::CommitTrace() {
+  stage_->world().trace.Settle();
+  std::string error;
+  if (!traceFile_.Commit(&error)) throw OutputError(error);
 }
 
 void ServeSession::AdvanceTo(std::int64_t at) {
@@ -168,9 +177,7 @@ std::filesystem::path ServeSession::End() {
     stage_->End();
     endedAt_ = at;
   });
-  w.trace.Settle();
-  std::string error;
-  if (!traceFile_.Commit(&error)) throw OutputError(error);
+  CommitTrace();
   return file;
 }
 

@@ -92,6 +92,8 @@ class ServeSession {
   // Runs what may call the control; a call still running endWaitMs after `from` ends the session there.
   template <class F>
   void Guarded(std::int64_t from, F&& f);
+  // The whole trace written, as far as the session got.
+  void CommitTrace();
   void CheckDesktopTarget(const DesktopAction& action);
   void Settle();
   // Keeps what an event does to the variables' names and the host's properties, for the page.

@@ -520,7 +520,6 @@ class Player {
 
   // The host's window and the control in it, watched through its internal view.
   bool CreateControl(std::ostream& err) {
-    g_trace.startUs = Microseconds();
     // The host's main window, as the simulated desktop has it: active when the control starts (which takes
     // it as its host window) unless the scenario activates another one.
     container_ = std::make_unique<wintest::TestContainer>(kPanelWidth, kPanelHeight);
