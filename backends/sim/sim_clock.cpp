@@ -7,12 +7,20 @@
 namespace ovrelt::sim {
 
 SimClock::TaskId SimClock::ScheduleAt(std::int64_t at, std::function<void()> task) {
+  return Schedule(at, std::move(task), false);
+}
+
+SimClock::TaskId SimClock::ScheduleBesideAt(std::int64_t at, std::function<void()> task) {
+  return Schedule(at, std::move(task), true);
+}
+
+SimClock::TaskId SimClock::Schedule(std::int64_t at, std::function<void()> task, bool beside) {
   const std::int64_t due = std::max(at, now_);
   // Nothing was scheduled since the cancelled task, and no message loop running now began after it: in its
   // place this one runs in the same order among the others as it would under a new id.
   if (withdrawn_ && (*withdrawn_)->first.first == due && (*withdrawn_)->first.second >= loopLimit_) {
     const auto it = *std::exchange(withdrawn_, std::nullopt);
-    it->second = std::move(task);
+    it->second = Task{std::move(task), beside};
     return it->first.second;
   }
   Settle();
@@ -20,10 +28,10 @@ SimClock::TaskId SimClock::ScheduleAt(std::int64_t at, std::function<void()> tas
   const auto key = std::make_pair(due, id);
   if (spare_) {
     spare_.key() = key;
-    spare_.mapped() = std::move(task);
+    spare_.mapped() = Task{std::move(task), beside};
     tasks_.insert(std::move(spare_));
   } else {
-    tasks_.emplace(key, std::move(task));
+    tasks_.emplace(key, Task{std::move(task), beside});
   }
   return id;
 }
@@ -38,7 +46,7 @@ void SimClock::Cancel(TaskId id) {
       }
       // The control disables its timer and enables it again on every tick: the node serves the next one.
       spare_ = tasks_.extract(it);
-      spare_.mapped() = nullptr;
+      spare_.mapped() = Task{};
       return;
     }
   }
@@ -47,7 +55,7 @@ void SimClock::Cancel(TaskId id) {
 void SimClock::Settle() {
   if (!withdrawn_) return;
   spare_ = tasks_.extract(*std::exchange(withdrawn_, std::nullopt));
-  spare_.mapped() = nullptr;
+  spare_.mapped() = Task{};
 }
 
 std::int64_t SimClock::NextDue() const {
@@ -91,14 +99,24 @@ void SimClock::DoEvents() {
 }
 
 void SimClock::Run(Tasks::node_type node) {
-  node.mapped()();
+  node.mapped().run();
   // The timer schedules its next tick as each one runs: the node it came in carries the one after.
-  node.mapped() = nullptr;
+  node.mapped() = Task{};
   spare_ = std::move(node);
 }
 
 void SimClock::Sleep(Long milliseconds) {
-  if (milliseconds > 0) now_ += milliseconds;
+  if (milliseconds <= 0) return;
+  const std::int64_t until = now_ + milliseconds;
+  // The thread sleeps; other programs go on, each thing at its own time.
+  for (;;) {
+    Settle();
+    auto it = std::find_if(tasks_.begin(), tasks_.end(), [&](const auto& t) { return t.second.beside; });
+    if (it == tasks_.end() || it->first.first > until) break;
+    now_ = std::max(now_, it->first.first);
+    Run(tasks_.extract(it));
+  }
+  now_ = until;
 }
 
 void SimClock::FastForwardTo(std::int64_t at) {

@@ -1,5 +1,6 @@
 #pragma once
-// Implements MessagePump on virtual time: Sleep advances the clock, DoEvents runs what is due.
+// Implements MessagePump on virtual time: Sleep advances the clock and runs what other programs do meanwhile,
+// DoEvents runs what is due.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +20,12 @@ class SimClock : public MessagePump {
   // Runs `task` from a message loop once the clock has reached `at`. Same due time: in order of scheduling.
   TaskId ScheduleAt(std::int64_t at, std::function<void()> task);
   TaskId ScheduleAfter(std::int64_t delay, std::function<void()> task) { return ScheduleAt(now_ + delay, std::move(task)); }
+  // What another program does on its own (a window appears or goes, a program ends): it happens at its time
+  // also while the control's thread sleeps, as another process does not wait for that thread.
+  TaskId ScheduleBesideAt(std::int64_t at, std::function<void()> task);
+  TaskId ScheduleBesideAfter(std::int64_t delay, std::function<void()> task) {
+    return ScheduleBesideAt(now_ + delay, std::move(task));
+  }
   // A cancelled task that is the newest keeps its place until the clock is next used: scheduled again for
   // the same time, as the control's timer is when the control disables and enables it within one tick, it
   // takes that place back, and no other task can tell.
@@ -44,7 +51,12 @@ class SimClock : public MessagePump {
   void ClearDeadline() { deadlinePassed_ = nullptr; }
 
  private:
-  using Tasks = std::map<std::pair<std::int64_t, TaskId>, std::function<void()>>;
+  struct Task {
+    std::function<void()> run;
+    bool beside = false;  // runs during a Sleep too
+  };
+  using Tasks = std::map<std::pair<std::int64_t, TaskId>, Task>;
+  TaskId Schedule(std::int64_t at, std::function<void()> task, bool beside);
   bool RunOneDue();
   void Run(Tasks::node_type node);
   // Takes a task that kept its place after its cancellation out of the queue.

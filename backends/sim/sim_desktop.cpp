@@ -21,8 +21,19 @@ SimWindow* SimDesktop::Find(Long handle) {
   return i < windows_.size() ? &windows_[i] : nullptr;
 }
 
+namespace {
+
+WindowRect AtLeastMinimumSize(WindowRect r) {
+  r.right = r.left + std::max(r.right - r.left, kMinTrackWidth);
+  r.bottom = r.top + std::max(r.bottom - r.top, kMinTrackHeight);
+  return r;
+}
+
+}  // namespace
+
 Long SimDesktop::Open(SimWindow window) {
   window.handle = nextHandle_;
+  window.rect = AtLeastMinimumSize(window.rect);
   nextHandle_ += 0x10;
   auto firstNonTopmost = std::find_if(windows_.begin(), windows_.end(), [](const SimWindow& w) { return !w.topmost; });
   if (window.topmost) firstNonTopmost = windows_.begin();
@@ -105,6 +116,13 @@ bool SimDesktop::GetWindowRect(Long window, WindowRect& rect) {
 }
 
 bool SimDesktop::SetWindowPos(Long window, Long insertAfter, Long x, Long y, Long cx, Long cy, Long flags) {
+  std::size_t i = IndexOf(window);
+  // The window's program sees where it now stands, which may be larger than asked.
+  const WindowRect placed = AtLeastMinimumSize(WindowRect{x, y, x + cx, y + cy});
+  if (i < windows_.size()) {
+    cx = placed.right - placed.left;
+    cy = placed.bottom - placed.top;
+  }
   trace_.Add("setWindowPos", {{"window", TitleOf(window)},
                               {"insertAfter", TitleOf(insertAfter)},
                               {"x", x},
@@ -112,10 +130,9 @@ bool SimDesktop::SetWindowPos(Long window, Long insertAfter, Long x, Long y, Lon
                               {"cx", cx},
                               {"cy", cy},
                               {"flags", flags}});
-  std::size_t i = IndexOf(window);
   if (i == windows_.size()) return false;
   SimWindow w = windows_[i];
-  w.rect = WindowRect{x, y, x + cx, y + cy};
+  w.rect = placed;
   windows_.erase(windows_.begin() + static_cast<std::ptrdiff_t>(i));
   if (insertAfter == HWND_TOPMOST) {
     w.topmost = true;
@@ -142,7 +159,7 @@ Long SimDesktop::SetActiveWindow(Long window) {
   const SimWindow* w = Find(window);
   Long previous = 0;
   if (w && w->hostThread) {
-    previous = active_;
+    previous = GetActiveWindow();
     active_ = window;
   }
   trace_.Add("setActiveWindow", {{"window", TitleOf(window)}, {"previous", TitleOrNull(previous)}});
@@ -162,7 +179,7 @@ void SimDesktop::SwitchForeground(Long window) {
     foreground_ = window;
     return;
   }
-  clock_.ScheduleAfter(foregroundDelayMs_, [this, window] {
+  clock_.ScheduleBesideAfter(foregroundDelayMs_, [this, window] {
     if (Find(window) && (foregroundHolder_ == 0 || foregroundHolder_ == window)) foreground_ = window;
   });
 }
@@ -184,11 +201,21 @@ bool SimDesktop::PostMessageA(Long window, Long message, Long wParam, Long lPara
   (void)lParam;
   SimWindow* w = Find(window);
   if (!w) return false;
-  if (!w->ignoresClose) {
-    Long handle = window;
-    clock_.ScheduleAfter(w->closeAfterMs, [this, handle] { Close(handle); });
+  auto listed = [message](const std::vector<Long>& messages) {
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+  };
+  // Its program takes the message from its queue at its own time, whatever the poster does meanwhile.
+  if (listed(w->closeMessages)) {
+    clock_.ScheduleBesideAfter(w->closeAfterMs, [this, window] { Close(window); });
+  } else if (listed(w->endMessages) && w->endProgram) {
+    clock_.ScheduleBesideAfter(0, w->endProgram);
   }
   return true;
+}
+
+Long SimDesktop::GetActiveWindow() {
+  const SimWindow* w = Find(active_);
+  return w && w->hostThread ? active_ : 0;
 }
 
 }  // namespace ovrelt::sim

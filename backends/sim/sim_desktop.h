@@ -4,6 +4,7 @@
 // delay (or ignore it), and a z-order that can run in a circle for a window walk, all on virtual time
 // and traced.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,18 +16,31 @@
 
 namespace ovrelt::sim {
 
+// The messages a plain window program acts on when another posts them: its default window procedure
+// destroys the window on WM_CLOSE, and WM_QUIT ends its message loop and so the program.
+inline constexpr Long kWmClose = 16;
+inline constexpr Long kWmQuit = 18;
+// Where the system puts a new window when neither the program nor its starter names a place or size.
+inline constexpr WindowRect kDefaultWindowRect{100, 100, 100 + 640, 100 + 480};
+// An overlapped window is never made smaller than its minimum tracking size (the test desktop's system
+// metrics), whatever size its starter or a SetWindowPos asks for.
+inline constexpr Long kMinTrackWidth = 112, kMinTrackHeight = 27;
+
 struct SimWindow {
   Long handle = 0;
   std::string title;
-  WindowRect rect{100, 100, 740, 580};  // where it stands when not minimised
+  WindowRect rect = kDefaultWindowRect;  // where it stands when not minimised
   bool topmost = false;
   bool minimized = false;  // GetWindowRect then gives the icon's rectangle, kMinimizedRect
   // A window of the host's own thread (its main window, the scenario's windows): only such a window can be
   // made active by the host, as SetActiveWindow does nothing to another thread's window.
   bool hostThread = false;
-  // Reaction to a posted message: gone this long after it arrives, or never when ignoresClose.
+  // What a posted message does: one of closeMessages closes the window closeAfterMs after it arrives, one of
+  // endMessages ends its program (endProgram, at once); any other changes nothing.
+  std::vector<Long> closeMessages{kWmClose};
+  std::vector<Long> endMessages;
   std::int64_t closeAfterMs = 0;
-  bool ignoresClose = false;
+  std::function<void()> endProgram;
 };
 
 // Where Windows keeps a minimised top-level window, and its size there.
@@ -73,7 +87,8 @@ class SimDesktop : public WindowSystem {
   void LinkNext(Long from, Long to, long times = 1L << 20) { links_[from] = {to, times}; }
   std::uint64_t getWindowCalls() const { return getWindowCalls_; }
 
-  Long GetActiveWindow() override { return active_; }
+  // Only a window of the calling thread, the host's; another program's active window is none of its own.
+  Long GetActiveWindow() override;
   Long GetWindow(Long window, Long command) override;
   std::string GetWindowTextA(Long window, Long maxCount) override;
   bool GetWindowRect(Long window, WindowRect& rect) override;

@@ -1,6 +1,7 @@
 #pragma once
-// Implements ProcessLauncher: programs known by their first command-line token open a titled window
-// after a delay (or never); unknown programs cannot be started; waits on a process can be made to fail.
+// Implements ProcessLauncher: programs found by their command line's first token, as the system finds a
+// program file, open titled windows after a delay (or never); unknown programs cannot be started; waits on a
+// process can be made to fail.
 #include <map>
 #include <string>
 #include <vector>
@@ -15,13 +16,16 @@ namespace ovrelt::sim {
 struct SimProgram {
   std::string title;             // "" = the program never opens a window
   std::int64_t appearsAfterMs = 0;
-  std::int64_t closeAfterMs = 0;  // after a posted message
-  bool ignoresClose = false;
+  std::int64_t closeAfterMs = 0;  // after a posted close message
+  bool ignoresClose = false;      // no message closes its windows (it asks its user first, say)
+  // The posted messages that close one of its windows, and those that end it; others it ignores.
+  std::vector<Long> closeMessages{kWmClose};
+  std::vector<Long> endMessages{kWmQuit};
   std::string secondTitle;        // a second window, as a remote connection opens it
   std::int64_t secondAfterMs = -1;  // -1 = never
   bool minimized = false;           // its first window opens minimised, and so not activated
   std::int64_t endsAfterMs = -1;    // the process ends this long after its start; -1 = once its windows are gone
-  WindowRect rect{100, 100, 740, 580};  // of its windows, before the start-up position and size apply
+  WindowRect rect = kDefaultWindowRect;  // of its windows; the start-up position and size apply to its first
   // The first this many waits on the process fail: WAIT_FAILED comes back, or the call throws.
   int failingWaits = 0;
   bool failingWaitsThrow = false;
@@ -32,7 +36,8 @@ inline constexpr Long WAIT_FAILED = -1;  // 0xFFFFFFFF
 class SimProcesses : public ProcessLauncher {
  public:
   SimProcesses(SimClock& clock, Trace& trace, SimDesktop& desktop) : clock_(clock), trace_(trace), desktop_(desktop) {}
-  std::map<std::string, SimProgram> programs;  // by program token
+  // By the program's file: a name ("editor.exe", found on the search path) or a full path.
+  std::map<std::string, SimProgram> programs;
 
   bool CreateProcessA(const std::string& commandLine, bool inheritHandles, Long creationFlags,
                       const StartupInfo& startup, ProcessInformation& info) override;
@@ -47,6 +52,7 @@ class SimProcesses : public ProcessLauncher {
   int EndProgram(const std::string& token);
   struct Started {
     Long process = 0;
+    std::string program;  // its key in `programs`
     std::string commandLine;
     std::int64_t startedAt = 0;
   };
@@ -55,6 +61,7 @@ class SimProcesses : public ProcessLauncher {
 
  private:
   struct Running {
+    std::string program;  // its key in `programs`
     std::string commandLine;
     std::int64_t startedAt = 0;
     std::int64_t endsAfterMs = -1;
@@ -64,6 +71,9 @@ class SimProcesses : public ProcessLauncher {
     bool failingWaitsThrow = false;
     bool ended = false;  // by the operator
   };
+  // The program's own end (a posted WM_QUIT ends its message loop): its windows go with it, untraced
+  // otherwise, as nobody but the program acts.
+  void EndProcess(Long process);
   SimClock& clock_;
   Trace& trace_;
   SimDesktop& desktop_;
@@ -75,5 +85,12 @@ class SimProcesses : public ProcessLauncher {
 
 // The program token of a command line: a leading quoted part, else everything before the first blank.
 std::string ProgramToken(const std::string& commandLine);
+
+// The key of `programs` that the system would start for this command line, "" for none: the first token
+// names the file without regard to case, ".exe" is added to a name without an extension, a quoted token is
+// taken whole, and an unquoted one with blanks is tried at each blank from the left. A name without a folder
+// is found only as a name (on the search path), a path only as that path. A key is read as a token is: "mstsc"
+// is the file mstsc.exe.
+std::string FindProgram(const std::map<std::string, SimProgram>& programs, const std::string& commandLine);
 
 }  // namespace ovrelt::sim

@@ -120,6 +120,22 @@ TEST(Scenario, EveryBadScenarioStopsWithOneMessageNamingItsPlaceAndWritesNothing
        "desktop.programs.mstsc.minimized: a program without a window (no title) has nothing to minimise"},
       {R"({"fileArea": "area", "desktop": {"windows": [{"title": "A", "active": true}, {"title": "B", "active": true}]}})",
        "desktop.windows[1].active: only one window can be the active one"},
+      {R"({"fileArea": "area", "desktop": {"windows": [{"title": "A", "rect": {"left": 0, "top": 0, "width": 9}}]}})",
+       "desktop.windows[0].rect.height: missing"},
+      {R"({"fileArea": "area", "desktop": {"windows": [{"title": "A", "rect": {"left": 0, "top": 0, "width": -1, "height": 9}}]}})",
+       "desktop.windows[0].rect.width: expected a pixel size from 0 to 32767, got -1"},
+      {R"({"fileArea": "area", "desktop": {"programs": {"mstsc": {"rect": [0, 0, 9, 9]}}}})",
+       "desktop.programs.mstsc.rect: expected an object, got an array"},
+      {R"({"fileArea": "area", "desktop": {"programs": {"mstsc": {"closeMessages": 16}}}})",
+       "desktop.programs.mstsc.closeMessages: expected an array of window message numbers, got an integer"},
+      {R"({"fileArea": "area", "desktop": {"programs": {"mstsc": {"closeMessages": [16, 16]}}}})",
+       "desktop.programs.mstsc.closeMessages[1]: message 16 is listed twice"},
+      {R"({"fileArea": "area", "desktop": {"programs": {"mstsc": {"endMessages": [70000]}}}})",
+       "desktop.programs.mstsc.endMessages[0]: expected a window message number from 0 to 65535, got 70000"},
+      {R"({"fileArea": "area", "desktop": {"programs": {"mstsc": {"closeMessages": [1234], "endMessages": [1234]}}}})",
+       "desktop.programs.mstsc.endMessages: message 1234 cannot both close a window and end the program"},
+      {R"({"fileArea": "area", "desktop": {"programs": {"mstsc": {"ignoresClose": true, "closeMessages": [16]}}}})",
+       "desktop.programs.mstsc.closeMessages: a program that ignores every close (ignoresClose) has no close messages"},
       {R"({"fileArea": "area", "desktop": {"codePage": 70000}})",
        "desktop.codePage: expected a Windows code page number, got 70000"},
       {R"({"fileArea": "area", "desktop": {"codePage": 4242}})",
@@ -244,6 +260,26 @@ TEST(Scenario, ARawSixteenBitValueKeepsItsBits) {
   const auto& set = std::get<SetAction>(s.events[0].action);
   EXPECT_EQ(set.properties[0].value, -1);
   EXPECT_EQ(set.properties[1].value, 1) << "any value reaches the control as it is";
+}
+
+TEST(Scenario, DesktopWindowsAndProgramsTakeTheirRectanglesAndMessages) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.path() / "area");
+  Scenario s = ParseScenario(R"({"fileArea": "area", "desktop": {
+    "windows": [{"title": "Toolbar", "rect": {"left": -5, "top": 0, "width": 300, "height": 40}}, {"title": "Plain"}],
+    "programs": {"viewer.exe": {"title": "V", "closeMessages": [1234, 16], "endMessages": []},
+                 "plain.exe": {"title": "P"}}}})",
+                             "s.json", dir.path(), sim::SimText::Known);
+  ASSERT_EQ(s.windows.size(), 2u);
+  EXPECT_EQ(s.windows[0].rect.left, -5);
+  EXPECT_EQ(s.windows[0].rect.right, 295);
+  EXPECT_EQ(s.windows[0].rect.bottom, 40);
+  EXPECT_EQ(s.windows[1].rect.left, sim::kDefaultWindowRect.left) << "where the system puts a new window";
+  EXPECT_EQ(s.windows[1].rect.right, sim::kDefaultWindowRect.right);
+  EXPECT_EQ(s.programs["viewer.exe"].closeMessages, (std::vector<Long>{1234, 16}));
+  EXPECT_TRUE(s.programs["viewer.exe"].endMessages.empty());
+  EXPECT_EQ(s.programs["plain.exe"].closeMessages, std::vector<Long>{sim::kWmClose}) << "a plain window program's";
+  EXPECT_EQ(s.programs["plain.exe"].endMessages, std::vector<Long>{sim::kWmQuit});
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ const std::set<std::string> kNotes = {"description", "comment"};
 // Beyond a week of virtual time a run is no dry run of a material change any more.
 constexpr std::int64_t kMaxVirtualMs = 7LL * 24 * 3600 * 1000;
 constexpr Long kMaxScreenPixels = 16384;
+// Windows keeps window coordinates within 16 bits.
+constexpr Long kMaxCoordinate = 32767;
 // 1 twip a pixel is 1440 dpi, 1440 twips a pixel is 1 dpi.
 constexpr double kMinTwipsPerPixel = 1, kMaxTwipsPerPixel = 1440;
 
@@ -269,11 +271,12 @@ class Parser {
       for (std::size_t i = 0; i < windows.size(); ++i) {
         Path wp = (path / "windows")[i];
         Object(windows[i], wp);
-        OnlyKeys(windows[i], wp, {"title", "active"});
+        OnlyKeys(windows[i], wp, {"title", "active", "rect"});
         WindowSpec w;
         if (!windows[i].contains("title")) Fail(wp / "title", "missing");
         w.title = String(windows[i]["title"], wp / "title");
         if (windows[i].contains("active")) w.active = Bool(windows[i]["active"], wp / "active");
+        if (windows[i].contains("rect")) w.rect = Rect(windows[i]["rect"], wp / "rect");
         if (w.active && ++active > 1) Fail(wp / "active", "only one window can be the active one");
         s.windows.push_back(w);
       }
@@ -285,12 +288,23 @@ class Parser {
         if (token.empty()) Fail(pp, "a program needs its command-line token as the key");
         Object(p, pp);
         OnlyKeys(p, pp,
-                 {"title", "appearsAfterMs", "closeAfterMs", "ignoresClose", "secondTitle", "secondAfterMs", "minimized"});
+                 {"title", "appearsAfterMs", "closeAfterMs", "ignoresClose", "closeMessages", "endMessages", "secondTitle",
+                  "secondAfterMs", "minimized", "rect"});
         sim::SimProgram program;
         if (p.contains("title")) program.title = String(p["title"], pp / "title");
         if (p.contains("appearsAfterMs")) program.appearsAfterMs = Millis(p["appearsAfterMs"], pp / "appearsAfterMs");
         if (p.contains("closeAfterMs")) program.closeAfterMs = Millis(p["closeAfterMs"], pp / "closeAfterMs");
         if (p.contains("ignoresClose")) program.ignoresClose = Bool(p["ignoresClose"], pp / "ignoresClose");
+        if (p.contains("closeMessages")) {
+          if (program.ignoresClose)
+            Fail(pp / "closeMessages", "a program that ignores every close (ignoresClose) has no close messages");
+          program.closeMessages = Messages(p["closeMessages"], pp / "closeMessages");
+        }
+        if (p.contains("endMessages")) program.endMessages = Messages(p["endMessages"], pp / "endMessages");
+        for (Long m : program.endMessages)
+          if (!program.ignoresClose && std::count(program.closeMessages.begin(), program.closeMessages.end(), m))
+            Fail(pp / "endMessages", "message " + std::to_string(m) + " cannot both close a window and end the program");
+        if (p.contains("rect")) program.rect = Rect(p["rect"], pp / "rect");
         if (p.contains("secondTitle")) program.secondTitle = String(p["secondTitle"], pp / "secondTitle");
         if (p.contains("secondAfterMs"))
           program.secondAfterMs = Int(p["secondAfterMs"], pp / "secondAfterMs", -1,
@@ -303,6 +317,32 @@ class Parser {
         s.programs[token] = program;
       }
     }
+  }
+
+  // A window's rectangle as a scenario gives it: where its left top corner stands and its size, in pixels.
+  WindowRect Rect(const Json& j, const Path& path) const {
+    Object(j, path);
+    OnlyKeys(j, path, {"left", "top", "width", "height"});
+    auto number = [&](const char* key, std::int64_t lo, const char* what) {
+      if (!j.contains(key)) Fail(path / key, "missing");
+      return static_cast<Long>(Int(j[key], path / key, lo, kMaxCoordinate, what));
+    };
+    const std::string place = "a pixel position from -" + std::to_string(kMaxCoordinate) + " to " + std::to_string(kMaxCoordinate);
+    const std::string size = "a pixel size from 0 to " + std::to_string(kMaxCoordinate);
+    const Long left = number("left", -kMaxCoordinate, place.c_str()), top = number("top", -kMaxCoordinate, place.c_str());
+    const Long width = number("width", 0, size.c_str()), height = number("height", 0, size.c_str());
+    return WindowRect{left, top, left + width, top + height};
+  }
+  // Window message numbers, each at most once.
+  std::vector<Long> Messages(const Json& j, const Path& path) const {
+    if (!j.is_array()) Expected(path, "an array of window message numbers", j);
+    std::vector<Long> out;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      const Long m = static_cast<Long>(Int(j[i], path[i], 0, 0xFFFF, "a window message number from 0 to 65535"));
+      if (std::count(out.begin(), out.end(), m)) Fail(path[i], "message " + std::to_string(m) + " is listed twice");
+      out.push_back(m);
+    }
+    return out;
   }
 
   ScenarioEvent ParseEvent(const Json& j, const Path& path, std::size_t index) {

@@ -25,6 +25,7 @@ struct ScreenSpec {
 struct WindowSpec {
   std::string title;
   bool active = false;
+  WindowRect rect = sim::kDefaultWindowRect;
 };
 
 // The five properties of the control, each with its raw value (true/false already -1/0).

@@ -167,6 +167,7 @@ void Stage::Start() {
   for (const auto& wanted : scenario_.windows) {
     sim::SimWindow window;
     window.title = wanted.title;
+    window.rect = wanted.rect;
     window.hostThread = true;  // as winhost's own windows are
     Long handle = w.desktop.Open(window);
     if (wanted.active) w.desktop.Activate(handle);

@@ -319,7 +319,7 @@ void ServeSession::CheckDesktopTarget(const DesktopAction& action) {
   sim::SimWorld& w = stage_->world();
   if (action.end) {
     for (const auto& p : w.processes.StartedProcesses())
-      if (sim::ProgramToken(p.commandLine) == action.target && !w.processes.Ended(p.process)) return;
+      if (p.program == action.target && !w.processes.Ended(p.process)) return;
     throw InputError("event: desktop: end: no program \"" + action.target + "\" is running");
   }
   for (Long handle : w.desktop.ZOrder())
@@ -344,7 +344,7 @@ nlohmann::ordered_json ServeSession::Desktop() {
   nlohmann::ordered_json programs = nlohmann::ordered_json::array();
   for (const auto& p : w.processes.StartedProcesses())
     programs.push_back({{"process", p.process},
-                        {"program", sim::ProgramToken(p.commandLine)},
+                        {"program", p.program},
                         {"cmdline", p.commandLine},
                         {"startedAt", p.startedAt},
                         {"ended", w.processes.Ended(p.process)}});

@@ -3,11 +3,16 @@
 // OVRELT_DESKTOP_PROGRAMS names (winhost writes it from the scenario), its fields in program_list.h's form:
 //   <token> TAB <title> TAB <appearsAfterMs> TAB <closeAfterMs> TAB <ignoresClose 0|1> TAB <secondTitle>
 //   TAB <secondAfterMs> (-1: never) TAB <minimized 0|1: the first window opens minimised>
-// The token is a file name ("notepad.exe") or a full path ("C:\Line\glue.exe"), matched without case.
-// Its windows have an edit box that takes typed text; WM_CLOSE closes a window after closeAfterMs, or is
-// refused. The operator's close (winhost's kOperatorCloseMessage) closes a window at once, and the
-// operator's end (kOperatorEndMessage to the thread) ends the program. The program runs while a window is
-// open or still to open. When OVRELT_DESKTOP_LOG names a file, what was done to the program is appended
+//   TAB <closeMessages, comma-separated> TAB <endMessages, comma-separated> TAB <left> TAB <top> TAB <width>
+//   TAB <height> (where a window stands when its starter names no place or size)
+// The token is a file name ("notepad.exe"; ".exe" added to one without an extension) or a full path
+// ("C:\Line\glue.exe"), matched without case.
+// Its windows have an edit box that takes typed text. A posted close message closes a window after
+// closeAfterMs, an end message ends the program (WM_QUIT by default, as it ends any message loop), and any
+// other posted message is left to the default window procedure, as a plain program leaves it; with
+// ignoresClose no message closes a window. The operator's close (winhost's kOperatorCloseMessage) closes a
+// window at once, and the operator's end (kOperatorEndMessage to the thread) ends the program. The program
+// runs while a window is open or still to open. When OVRELT_DESKTOP_LOG names a file, what was done to the program is appended
 // to it, one line each, TAB-separated in the same form, starting with the microseconds of QueryPerformanceCounter (one
 // clock for every process, so that winhost puts the lines in order with its own):
 //   launch  <command line> <STARTF flags> <x> <y> <width> <height>
@@ -29,6 +34,9 @@
 
 namespace {
 
+// Where a window goes when its starter names no place or size (the simulated desktop's default too).
+constexpr int kDefaultLeft = 100, kDefaultTop = 100, kDefaultWidth = 640, kDefaultHeight = 480;
+
 struct Behaviour {
   std::wstring title = L"Desktop helper";
   int appearsAfterMs = 0;
@@ -37,12 +45,13 @@ struct Behaviour {
   std::wstring secondTitle;
   int secondAfterMs = -1;
   bool minimized = false;
+  std::vector<UINT> closeMessages{WM_CLOSE};
+  std::vector<UINT> endMessages{WM_QUIT};
+  RECT place{kDefaultLeft, kDefaultTop, kDefaultLeft + kDefaultWidth, kDefaultTop + kDefaultHeight};
 };
 
 constexpr UINT_PTR kCloseTimer = 1;
 constexpr int kEditId = 100;
-// Where a window goes when its starter names no place or size (the simulated desktop's default too).
-constexpr int kDefaultLeft = 100, kDefaultTop = 100, kDefaultWidth = 640, kDefaultHeight = 480;
 
 Behaviour g_behaviour;
 int g_openWindows = 0;
@@ -67,6 +76,26 @@ std::vector<std::wstring> Split(const std::wstring& line) {
   }
   for (auto& f : out) f = ovrelt::winhost::UnescapeField(f);
   return out;
+}
+
+std::vector<UINT> Messages(const std::wstring& list) {
+  std::vector<UINT> out;
+  std::wstring number;
+  for (wchar_t c : list + L",") {
+    if (c != L',') {
+      number += c;
+    } else if (!number.empty()) {
+      out.push_back(static_cast<UINT>(_wtoi(number.c_str())));
+      number.clear();
+    }
+  }
+  return out;
+}
+
+bool Listed(const std::vector<UINT>& messages, UINT message) {
+  for (UINT m : messages)
+    if (m == message) return true;
+  return false;
 }
 
 std::wstring TitleOf(HWND w) {
@@ -125,7 +154,7 @@ bool LoadBehaviour() {
   for (const std::string& line : ovrelt::hosting::TextLines(text)) {
     auto f = Split(ovrelt::win::Widen(line));
     if (f.size() < 7) continue;
-    const std::wstring token = Lower(f[0]);
+    const std::wstring token = Lower(ovrelt::winhost::ProgramFile(f[0]));
     const bool match = token.find_first_of(L"\\/") != std::wstring::npos ? token == selfPath : token == selfName;
     if (!match) continue;
     g_behaviour.title = f[1];
@@ -135,6 +164,13 @@ bool LoadBehaviour() {
     g_behaviour.secondTitle = f[5];
     g_behaviour.secondAfterMs = _wtoi(f[6].c_str());
     g_behaviour.minimized = f.size() > 7 && f[7] == L"1";
+    if (f.size() >= 14) {
+      g_behaviour.closeMessages = Messages(f[8]);
+      g_behaviour.endMessages = Messages(f[9]);
+      const int left = _wtoi(f[10].c_str()), top = _wtoi(f[11].c_str());
+      g_behaviour.place = RECT{left, top, left + _wtoi(f[12].c_str()), top + _wtoi(f[13].c_str())};
+    }
+    if (g_behaviour.ignoresClose) g_behaviour.closeMessages.clear();
     return true;
   }
   return false;
@@ -163,6 +199,16 @@ void LogMove(HWND w, const WINDOWPOS& pos) {
        std::to_wstring(pos.flags & (SWP_NOACTIVATE | SWP_SHOWWINDOW))});
 }
 
+void StartClosing(HWND w) {
+  if (g_behaviour.closeAfterMs <= 0) {
+    DestroyWindow(w);
+  } else if (!GetPropW(w, kClosing)) {
+    // A program already closing goes at its time, as the simulated one does: a second request waits no longer.
+    SetPropW(w, kClosing, reinterpret_cast<HANDLE>(1));
+    SetTimer(w, kCloseTimer, static_cast<UINT>(g_behaviour.closeAfterMs), nullptr);
+  }
+}
+
 LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
@@ -180,14 +226,7 @@ LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       LogMove(w, *reinterpret_cast<const WINDOWPOS*>(lp));
       break;
     case WM_CLOSE:
-      if (g_behaviour.ignoresClose) return 0;
-      if (g_behaviour.closeAfterMs <= 0) {
-        DestroyWindow(w);
-      } else if (!GetPropW(w, kClosing)) {
-        // A program already closing goes at its time, as the simulated one does: a second request waits no longer.
-        SetPropW(w, kClosing, reinterpret_cast<HANDLE>(1));
-        SetTimer(w, kCloseTimer, static_cast<UINT>(g_behaviour.closeAfterMs), nullptr);
-      }
+      if (Listed(g_behaviour.closeMessages, WM_CLOSE)) StartClosing(w);
       return 0;
     case WM_TIMER:
       if (wp == kCloseTimer) {
@@ -219,9 +258,11 @@ HWND Open(const std::wstring& title, int show, bool first) {
   const bool size = first && (si.dwFlags & STARTF_USESIZE);
   g_ownMove = true;
   // Untitled until it is shown as it opens (minimised or not): no window search can find it half made.
-  HWND w = CreateWindowExW(0, L"OvreltDesktopHelper", L"", WS_OVERLAPPEDWINDOW, position ? CW_USEDEFAULT : kDefaultLeft,
-                           position ? CW_USEDEFAULT : kDefaultTop, size ? CW_USEDEFAULT : kDefaultWidth,
-                           size ? CW_USEDEFAULT : kDefaultHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  const RECT& place = g_behaviour.place;
+  HWND w = CreateWindowExW(0, L"OvreltDesktopHelper", L"", WS_OVERLAPPEDWINDOW, position ? CW_USEDEFAULT : place.left,
+                           position ? CW_USEDEFAULT : place.top, size ? CW_USEDEFAULT : place.right - place.left,
+                           size ? CW_USEDEFAULT : place.bottom - place.top, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
   ShowWindow(w, show);
   UpdateWindow(w);
   const long long found = Microseconds();  // before anyone can find it by its title
@@ -282,17 +323,36 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   g_windowsToOpen = (first ? 1 : 0) + (second ? 1 : 0);
   if (first) SetTimer(nullptr, 0, Delay(g_behaviour.appearsAfterMs), OpenMain);
   if (second) SetTimer(nullptr, 0, Delay(g_behaviour.secondAfterMs), OpenSecond);
+  // Its windows go with it, each seen to go (logged) as the simulated desktop traces them.
+  auto end = [] {
+    g_windowsToOpen = 0;
+    EnumThreadWindows(GetCurrentThreadId(), DestroyOne, 0);
+    return 0;
+  };
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == operatorEnd && !msg.hwnd) {
-      // Its windows go with it, each seen to go (logged) as the simulated desktop traces them.
-      g_windowsToOpen = 0;
-      EnumThreadWindows(GetCurrentThreadId(), DestroyOne, 0);
-      return 0;
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got < 0) return 0;
+    if (got == 0) {
+      // WM_QUIT: our own once the last window has gone, or posted by another program.
+      if (g_openWindows == 0 && g_windowsToOpen == 0) return 0;
+      if (Listed(g_behaviour.endMessages, WM_QUIT)) return end();
+      continue;
     }
+    if (msg.message == operatorEnd && !msg.hwnd) return end();
+    // What another program posts to one of our windows: only our close and end messages mean anything.
+    const bool ours = msg.hwnd && GetAncestor(msg.hwnd, GA_ROOT) == msg.hwnd;
+    if (ours && msg.message != WM_CLOSE && Listed(g_behaviour.closeMessages, msg.message)) {
+      StartClosing(msg.hwnd);
+      continue;
+    }
+    if (ours && Listed(g_behaviour.endMessages, msg.message)) return end();
+    // Messages that only the system sends; posted, they would be taken for the window's making or end.
+    if (msg.message == WM_CREATE || msg.message == WM_NCCREATE || msg.message == WM_DESTROY ||
+        msg.message == WM_NCDESTROY)
+      continue;
     if (IsKey(msg.message)) Log({L"key", TitleOf(GetAncestor(msg.hwnd, GA_ROOT))});
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  return 0;
 }

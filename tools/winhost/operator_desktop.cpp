@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "tools/winhost/program_list.h"
+
 namespace ovrelt::winhost {
 namespace {
 
@@ -101,7 +103,7 @@ bool CloseWindowByOperator(const std::string& title, HWND keep) {
 }
 
 int EndProgramByOperator(const std::string& token) {
-  const std::wstring wanted = Folded(Widen(token));
+  const std::wstring wanted = Folded(ProgramFile(Widen(token)));
   const UINT end = RegisterWindowMessageW(kOperatorEndMessage);
   int ended = 0;
   for (DWORD pid : Descendants()) {

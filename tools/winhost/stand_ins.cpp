@@ -44,8 +44,13 @@ bool PlaceStandIns(const simtool::Scenario& scenario, const std::filesystem::pat
     return false;
   }
   std::string list;
+  auto numbers = [](const std::vector<Long>& messages) {
+    std::string out;
+    for (Long m : messages) out += (out.empty() ? "" : ",") + std::to_string(m);
+    return out;
+  };
   for (const auto& [token, p] : scenario.programs) {
-    std::filesystem::path name(token);
+    std::filesystem::path name(ProgramFile(token));
     std::filesystem::path target = name.has_parent_path() ? name : folder / name;
     // A program of that name may be real (on a real machine, a full path may well be): never replace it.
     if (std::filesystem::exists(target, ec) && ReadAll(target) != helperBytes) {
@@ -60,7 +65,10 @@ bool PlaceStandIns(const simtool::Scenario& scenario, const std::filesystem::pat
     }
     list += EscapeField(token) + "\t" + EscapeField(p.title) + "\t" + std::to_string(p.appearsAfterMs) + "\t" +
             std::to_string(p.closeAfterMs) + "\t" + (p.ignoresClose ? "1" : "0") + "\t" + EscapeField(p.secondTitle) +
-            "\t" + std::to_string(p.secondAfterMs) + "\t" + (p.minimized ? "1" : "0") + "\n";
+            "\t" + std::to_string(p.secondAfterMs) + "\t" + (p.minimized ? "1" : "0") + "\t" +
+            numbers(p.closeMessages) + "\t" + numbers(p.endMessages) + "\t" + std::to_string(p.rect.left) + "\t" +
+            std::to_string(p.rect.top) + "\t" + std::to_string(p.rect.right - p.rect.left) + "\t" +
+            std::to_string(p.rect.bottom - p.rect.top) + "\n";
   }
   const std::filesystem::path file = folder / "programs.txt";
   if (!simtool::WriteWholeFile(file, list, error)) return false;

@@ -12,7 +12,8 @@
 
 namespace ovrelt::winhost {
 
-// Writes <folder>\programs.txt, copies `helper` as <folder>\<name> for each program named without a folder
+// Writes <folder>\programs.txt, copies `helper` as <folder>\<name> (".exe" added to a name without an
+// extension, as the system adds it to the command) for each program named without a folder
 // and to its own path for one named with a full path (never over a file that is not such a copy), and
 // points OVRELT_DESKTOP_PROGRAMS at the list and OVRELT_DESKTOP_LOG at <folder>\log.txt.
 // The caller makes <folder> the current folder, which process start-up searches before the system's.

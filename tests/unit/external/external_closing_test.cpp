@@ -10,6 +10,7 @@ namespace ovrelt {
 namespace {
 
 using fixture::Line;
+using sim::kWmClose;
 using sim::SimProgram;
 
 std::string Definition(const std::string& endKeys) {
@@ -39,12 +40,13 @@ TEST(ExternSchliessen, WaitsForTheWindowToGoByEndTime) {
     bool windowLeft;
   };
   const Case cases[] = {
-      // Gone after 2 s: the poll that first sees it gone is the 21st (messages, then 100 ms, then the test).
-      {"limited, window goes", "EndTime=5\n", 2000, false, 2, 2100, 2, false},
+      // Gone after 2 s, while the control sleeps in its 20th poll (messages, then 100 ms, then the test): that
+      // poll sees it gone, and the host's tick due at 2 s waits for the host's loop.
+      {"limited, window goes", "EndTime=5\n", 2000, false, 2, 2000, 1, false},
       {"limited, window stays", "EndTime=5\n", 0, true, 12, 5000, 4, true},
       {"missing: tested at once", "", 0, false, 12, 0, 0, false},
       {"missing, window ignores", "", 0, true, 12, 0, 0, true},
-      {"no limit, slow window", "EndTime=0\n", 60000, false, 2, 60100, 60, false},
+      {"no limit, slow window", "EndTime=0\n", 60000, false, 2, 60000, 59, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,6 +79,43 @@ TEST(ExternSchliessen, WaitsForTheWindowToGoByEndTime) {
     EXPECT_EQ(line.funk().state.unten, False);
     EXPECT_EQ(line.funk().state.bereit, True);
     line.ExpectNothingLeftToClose();
+  }
+}
+
+// The control posts whatever EndMode names; the program acts only on the messages it knows.
+TEST(ExternSchliessen, OnlyAMessageItsProgramActsOnClosesTheWindow) {
+  struct Case {
+    const char* name;
+    const char* endMode;  // the key line
+    std::vector<Long> closeMessages;
+    Integer status;
+    std::int64_t waitedMs;
+  };
+  const Case cases[] = {
+      {"WM_CLOSE", "EndMode=16\n", {kWmClose}, 2, 200},
+      {"WM_QUIT ends the program", "EndMode=18\n", {kWmClose}, 2, 100},
+      {"an unknown message", "EndMode=1234\n", {kWmClose}, 12, 2000},
+      {"message 0", "EndMode=0\n", {kWmClose}, 12, 2000},
+      {"EndMode missing", "", {kWmClose}, 12, 2000},
+      {"a program's own close message", "EndMode=1234\n", {1234}, 2, 200},
+      {"WM_CLOSE to a program that closes only on its own", "EndMode=16\n", {1234}, 12, 2000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Line line("[M1_Function_3]\nProgram=editor.exe\nWindowName=Editor*\nPosMode=1\nPosLeft=0\nPosTop=0\n"
+              "EndWindowName=*doc.txt\nEndTime=2\nEndWhenExitWindow=TRUE\n" +
+              std::string(c.endMode));
+    SimProgram editor = Editor(150);
+    editor.closeMessages = c.closeMessages;
+    line.world.processes.programs["editor.exe"] = editor;
+    Schrittleiste& s = line.Create();
+    s.SchrittFunkKey_MouseUp();
+    ASSERT_EQ(line.statuses(), std::vector<Integer>{1});
+    const std::int64_t t0 = line.world.clock.Now();
+    s.SchrittFunkKey_MouseUp();
+    EXPECT_EQ(line.world.clock.Now() - t0, c.waitedMs);
+    EXPECT_EQ(line.statuses(), (std::vector<Integer>{1, c.status}));
+    EXPECT_EQ(line.world.desktop.FindByTitle("Editor - doc.txt") != 0, c.status == 12);
   }
 }
 

@@ -205,12 +205,30 @@ TEST(ExternOeffnen, TheWindowTitledDcwindowBecomesTheHostWindow) {
   line.world.processes.programs["editor.exe"] = Editor();
   line.host = line.world.OpenHostWindow();
   // The host's toolbar is active when the control is created.
-  line.world.desktop.Activate(line.Window("Toolbar"));
+  sim::SimWindow toolbar;
+  toolbar.title = "Toolbar";
+  toolbar.hostThread = true;
+  const Long own = line.world.desktop.Open(toolbar);
+  line.world.desktop.Activate(own);
   Schrittleiste& s = line.Create();
-  ASSERT_NE(s.HostFenster, line.host);
+  ASSERT_EQ(s.HostFenster, own);
   s.SchrittFunkKey_MouseUp();
   EXPECT_EQ(s.HostFenster, line.host);
   EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
+}
+
+TEST(ExternOeffnen, AnotherProgramsActiveWindowIsNoneOfTheHosts) {
+  // Another program is in front when the host creates the control: the host's thread has no active window,
+  // so there is no host window, no list to search, and the program started never shows as found.
+  Line line(Definition("PosMode=1\nPosLeft=0\nPosTop=0\n"));
+  line.world.processes.programs["editor.exe"] = Editor();
+  line.host = line.world.OpenHostWindow();
+  line.world.desktop.Activate(line.Window("Report - Viewer"));
+  Schrittleiste& s = line.Create();
+  EXPECT_EQ(s.HostFenster, 0);
+  s.SchrittFunkKey_MouseUp();
+  EXPECT_EQ(s.HostFenster, 0);
+  EXPECT_EQ(line.statuses(), std::vector<Integer>{11});
 }
 
 TEST(ExternOeffnen, WithoutAUsablePosModeNothingIsStartedOrMoved) {

@@ -126,11 +126,12 @@ TEST(Nesting, StoppingTheControlSilencesAClosingWaitButDoesNotShortenIt) {
   line.world.clock.ScheduleAfter(500, [&] { s.start(False); });
   s.SchrittFunkKey_MouseUp();
   // The control's end finds the application still open and closes it once more, nested; both waits
-  // run until the window is gone, 2 s after the first request, and neither reports.
+  // run until the window is gone, 2 s after the first request (the outer one finishes the sleep it was in
+  // when the nested one began), and neither reports.
   auto posts = line.Of("postMessage");
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[1].t, t0 + 500);
-  EXPECT_EQ(line.world.clock.Now() - t0, 2200);
+  EXPECT_EQ(line.world.clock.Now() - t0, 2100);
   EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
   EXPECT_EQ(line.world.desktop.FindByTitle("Editor - doc.txt"), 0);
   EXPECT_EQ(s.Extern.ExternOffen, False);

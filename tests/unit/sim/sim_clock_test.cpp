@@ -87,3 +87,30 @@ TEST(SimClockTest, InsideAMessageLoopACancelledTaskWaitsForTheNextLoopOrDoesNotR
 
 }  // namespace
 }  // namespace ovrelt::sim
+
+namespace ovrelt::sim {
+namespace {
+
+// Another program goes on while the control's thread sleeps: its doings run in the sleep, each at its time;
+// what needs the thread's message loop waits for the next one.
+TEST(SimClockTest, OtherProgramsGoOnWhileTheThreadSleeps) {
+  Clock c;
+  std::vector<std::int64_t> at;
+  c.clock.ScheduleBesideAt(30, [&] {
+    c.ran.push_back("window goes");
+    at.push_back(c.clock.Now());
+  });
+  c.clock.ScheduleAt(20, c.Note("tick"));
+  c.clock.ScheduleBesideAt(150, c.Note("too late for this sleep"));
+  c.clock.Sleep(100);
+  EXPECT_EQ(c.clock.Now(), 100);
+  EXPECT_EQ(c.ran, std::vector<std::string>{"window goes"});
+  EXPECT_EQ(at, std::vector<std::int64_t>{30});
+  c.clock.DoEvents();
+  EXPECT_EQ(c.ran, (std::vector<std::string>{"window goes", "tick"}));
+  c.clock.Sleep(50);
+  EXPECT_EQ(c.ran.back(), "too late for this sleep");
+}
+
+}  // namespace
+}  // namespace ovrelt::sim
