@@ -302,8 +302,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     GetStartupInfoW(&si);
+    // The starter's values as it gave them: a width of -1 is -1, not 4294967295.
+    auto given = [](DWORD v) { return std::to_wstring(static_cast<LONG>(v)); };
     Log({L"launch", GetCommandLineW(), std::to_wstring(si.dwFlags & (STARTF_USEPOSITION | STARTF_USESIZE)),
-         std::to_wstring(si.dwX), std::to_wstring(si.dwY), std::to_wstring(si.dwXSize), std::to_wstring(si.dwYSize)});
+         given(si.dwX), given(si.dwY), given(si.dwXSize), given(si.dwYSize)});
   }
   LoadBehaviour();
   WNDCLASSW wc{};
