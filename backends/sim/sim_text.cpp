@@ -120,8 +120,18 @@ void SimText::SetOemCodePage(int oemCodePage) {
   oemCodePage_ = oemCodePage;
 }
 
+namespace {
 // Windows maps one character to one character, with no locale rules (its "i" is always "I") and no
 // expansions ("ß" stays): glib's simple per-character mapping does the same, where g_utf8_strup would not.
+// glib maps letters only; Windows also the few other characters that have an upper case of their own.
+gunichar Upper(gunichar c) {
+  if (c == 0x0345) return 0x0399;                   // combining iota subscript
+  if (c >= 0x2170 && c <= 0x217F) return c - 0x10;  // small Roman numerals
+  if (c >= 0x24D0 && c <= 0x24E9) return c - 0x1A;  // circled small letters
+  return g_unichar_toupper(c);
+}
+}  // namespace
+
 std::string SimText::UpperCase(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
@@ -139,7 +149,7 @@ std::string SimText::UpperCase(const std::string& utf8) {
       continue;
     }
     char buffer[6];
-    out.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(g_unichar_toupper(c), buffer)));
+    out.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(Upper(c), buffer)));
     p = g_utf8_next_char(p);
   }
   return out;

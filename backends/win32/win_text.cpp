@@ -98,17 +98,18 @@ std::string ToAnsiLossy(const std::string& utf8) { return ToCodePageLossy(CP_ACP
 std::string FromAnsi(const char* ansi, int length) { return FromCodePage(CP_ACP, ansi, length); }
 
 // Linguistic casing maps every letter that has an upper-case form (dotless i, final sigma); the default
-// file-system casing leaves some alone.
+// file-system casing leaves some alone. The invariant locale's rules, not the user's: under a Turkish or
+// Azeri user locale "i" would become a dotted capital, and "Editor" would no longer match "EDITOR".
 constexpr DWORD kUpper = LCMAP_UPPERCASE | LCMAP_LINGUISTIC_CASING;
 
 std::string WinTextConversion::UpperCase(const std::string& utf8) {
   std::wstring wide = Widen(utf8);
   if (wide.empty()) return {};
   const int length = static_cast<int>(wide.size());
-  int n = LCMapStringW(LOCALE_USER_DEFAULT, kUpper, wide.data(), length, nullptr, 0);
+  int n = LCMapStringW(LOCALE_INVARIANT, kUpper, wide.data(), length, nullptr, 0);
   if (n <= 0) throw RuntimeError(err::kIllegalCall, "Text cannot be converted to upper case", "UCase");
   std::wstring upper(static_cast<size_t>(n), L'\0');
-  LCMapStringW(LOCALE_USER_DEFAULT, kUpper, wide.data(), length, upper.data(), n);
+  LCMapStringW(LOCALE_INVARIANT, kUpper, wide.data(), length, upper.data(), n);
   return Narrow(upper);
 }
 

@@ -1,7 +1,6 @@
 // The value conversions (CInt, CLng, CSng, CDbl, CBool, CStr, Str) and text functions (UCase, trims, InStr).
 #include "src/platform/conversions.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -138,7 +137,9 @@ Integer MulInteger(long a, long b) { return ToInteger(static_cast<long long>(a) 
 
 std::string UCase(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Not std::toupper: the host may set a C library locale, whose rules would reach UTF-8's bytes.
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   // Latin-1 letters in UTF-8 (U+00E0..U+00FE but U+00F7): second byte loses 0x20.
   for (std::size_t i = 0; i + 1 < out.size(); ++i) {
     auto b0 = static_cast<unsigned char>(out[i]);

@@ -1,8 +1,9 @@
-// Text conversion in the prefix's ANSI code page (1252) and the system's upper-case mapping.
+// Text conversion in the prefix's ANSI code page (1252), and upper case in any user locale.
 #include <gtest/gtest.h>
 
 #include "backends/win32/win_text.h"
 #include "src/platform/runtime_error.h"
+#include "tests/support/upper_case_cases.h"
 
 namespace ovrelt::win::test {
 namespace {
@@ -68,21 +69,17 @@ TEST(TextTest, OemFormIsTheOemCodePagesByte) {
 
 TEST(TextTest, UpperCaseByTheSystemsTables) {
   WinTextConversion text;
-  struct Case {
-    std::string in, out;
-  } cases[] = {
-      {"step 3 ok", "STEP 3 OK"},
-      {"gr\u00f6\u00dfe \u00e4\u00e9\u00fe\u00ff", "GR\u00d6\u00dfE \u00c4\u00c9\u00de\u0178"},  // Latin-1
-      {"p\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148",
-       "P\u0158\u00cdLI\u0160 \u017dLU\u0164OU\u010cK\u00dd K\u016e\u0147"},        // Czech
-      {"\u0131\u015f\u011f\u00fc\u00e7\u00f6", "I\u015e\u011e\u00dc\u00c7\u00d6"},  // Turkish
-      {"\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03c3\u03bf\u03c6\u03cc\u03c2",
-       "\u039a\u0391\u039b\u0397\u039c\u0388\u03a1\u0391 \u03a3\u039f\u03a6\u038c\u03a3"},  // Greek
-      {"\u0441\u044a\u0435\u0448\u044c \u0435\u0449\u0451",
-       "\u0421\u042a\u0415\u0428\u042c \u0415\u0429\u0401"},  // Cyrillic
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(text.UpperCase(c.in), c.out) << c.in;
+  for (const auto& c : testsupport::kUpperCaseCases) EXPECT_EQ(text.UpperCase(c.in), c.out) << c.what;
+}
+
+// Run in a process of its own under a Turkish user locale (the test's environment gives Wine one): there
+// the user's rules make "i" a dotted capital, and titles must still compare as everywhere else.
+TEST(TurkishUser, UpperCaseIsTheSameAsInEveryOtherLocale) {
+  ASSERT_EQ(PRIMARYLANGID(LANGIDFROMLCID(GetUserDefaultLCID())), LANG_TURKISH) << "the test needs a Turkish user";
+  WinTextConversion text;
+  for (const auto& c : testsupport::kUpperCaseCases) EXPECT_EQ(text.UpperCase(c.in), c.out) << c.what;
+  EXPECT_EQ(text.UpperCase("Editor"), text.UpperCase("EDITOR"));
+  EXPECT_EQ(text.UpperCase("DCWindow"), "DCWINDOW");
 }
 
 }  // namespace
