@@ -14,8 +14,8 @@
 
 #include "backends/sim/sim_text.h"
 #include "tests/fuzz/fuzz_target.h"
-#include "tools/sim/check.h"
 #include "tools/sim/commands.h"
+#include "tools/sim/text_helpers.h"
 #include "tools/scenario/scenario.h"
 
 namespace ovrelt::fuzz {

@@ -127,6 +127,36 @@ TEST(Atlas, AStepKindSymbolNoPanelShowsIsFlaggedAtItsWidth) {
   EXPECT_EQ(a.resolutionFlags[1][0].file, "Standard/OvreltSchrittleiste/OvreltSchrittleiste_View_1024.gif");
 }
 
+// At a width of its own the pictures the panels miss are flagged in check's words, and each terminal line
+// says in which languages and at which widths its flag stands.
+TEST(Atlas, EveryWidthFlagsItsPicturesInChecksWordsAndEachLineSaysWhere) {
+  Line line;
+  AtlasOptions o = line.Options();
+  o.resolutions = {1100, 1280};
+  std::ostringstream out, err;
+  EXPECT_EQ(AtlasCommand(o, out, err), kExitProblems) << err.str();
+  const std::string lines = "\n" + out.str();
+  for (const char* expected : {
+           "de and en at 1100 pixels: Standard/OK_1100.gif: missing (OK key at 1100 pixels)\n",
+           "de and en at 1100 pixels: Standard/MachineSymbol_M1_1100.gif: missing (symbol of machine M1 at 1100 "
+           "pixels)\n",
+           "de at 1100 and 1280 pixels: Texts/de.json: @MaterialChange.M1.2: missing, but Texts/en.json has it",
+           "en at 1100 and 1280 pixels: Texts/en.json: @MaterialChange.M1.4: the text is the key itself",
+           "at 1100 pixels, on no panel: Standard/OvreltSchrittleiste/OvreltSchrittleiste_View_1100.gif: missing "
+           "(view symbol at 1100 pixels)\n",
+       })
+    EXPECT_NE(lines.find(std::string("\n") + expected), std::string::npos) << expected << "\n" << lines;
+  EXPECT_EQ(lines.find("cannot load"), std::string::npos) << lines;
+
+  // A flag that stands in some places only names them, language by language.
+  Atlas a = MakeAtlas(o);
+  std::vector<std::string> places;
+  for (const auto& g : GroupFlags(a))
+    if (g.kind == "overflow") places.push_back(FlagPlace(a, g));
+  EXPECT_FALSE(places.empty());
+  for (const auto& p : places) EXPECT_EQ(p.rfind("de at ", 0), 0u) << p;
+}
+
 struct Outcome {
   int exit;
   std::string out, err;
@@ -151,8 +181,11 @@ TEST(Atlas, ExitsZeroWhenCleanOneWhenFlaggedTwoForBadInput) {
   std::filesystem::remove(line.area() / "Standard" / "MachineSymbol_M1_800.gif");
   Outcome flagged = RunAtlas(clean);
   EXPECT_EQ(flagged.exit, kExitProblems);
-  // One line for the picture, though it is missing on a panel of every step there.
-  EXPECT_EQ(flagged.out.find("Standard/MachineSymbol_M1_800.gif: missing"), 0u) << flagged.out;
+  // One line for the picture, though it is missing on a panel of every step there, saying where.
+  EXPECT_EQ(flagged.out.find("en at 800 pixels: Standard/MachineSymbol_M1_800.gif: missing (symbol of machine M1 at "
+                             "800 pixels)\n"),
+            0u)
+      << flagged.out;
 
   WriteFile(line.dir.path() / "bad.json", "{\"fileArea\": 3}");
   WriteFile(line.area() / "Texts" / "xx.json", "[1]");

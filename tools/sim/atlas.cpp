@@ -22,6 +22,7 @@
 #include "tools/sim/runner.h"
 #include "tools/scenario/storyboard.h"
 #include "tools/scenario/trace_writer.h"
+#include "tools/sim/text_helpers.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -36,11 +37,6 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 constexpr std::size_t kNamedLanguages = 3;
 // The end of a cut line's shown part quoted in its flag.
 constexpr std::size_t kQuotedChars = 30;
-
-std::string Slashed(std::string name) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return name;
-}
 
 std::string SafeName(const std::string& name) {
   std::string safe;
@@ -188,9 +184,7 @@ std::map<std::string, int> Functions(const std::filesystem::path& area) {
     seen.push_back(section.name);
     std::optional<FunctionSectionName> name = ParseFunctionSectionName(section.name);
     if (!name) continue;
-    std::string folded = name->designation;
-    for (auto& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    first.emplace(folded, name->number);
+    first.emplace(Folded(name->designation), name->number);
   }
   return first;
 }
@@ -236,9 +230,7 @@ Plan MakePlan(const AtlasOptions& options) {
 
   const std::map<std::string, int> functions = Functions(plan.area);
   for (const auto& [n, d] : machines) {
-    std::string folded = d;
-    for (auto& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto fn = functions.find(folded);
+    auto fn = functions.find(Folded(d));
     std::set<int> steps;
     for (const auto& l : plan.languages)
       for (const auto& [key, text] : l.texts.texts) {
@@ -263,7 +255,7 @@ Plan MakePlan(const AtlasOptions& options) {
 
   // check's findings for the same line: the atlas shows the ones about what its panels show.
   Scenario line = plan.base;
-  plan.problems = CheckFileArea(plan.area, &line);
+  plan.problems = CheckFileArea(plan.area, &line, plan.resolutions);
   return plan;
 }
 
@@ -489,76 +481,6 @@ Atlas MakeAtlas(const AtlasOptions& options) {
                       &error))
     throw OutputError(error);
   return atlas;
-}
-
-std::string AtlasHtml(const Atlas& atlas, const std::string& title) {
-  std::size_t flaggedCells = 0;
-  std::map<std::string, std::size_t> byKind;
-  for (const auto& c : atlas.cells) {
-    if (!c.flags.empty()) ++flaggedCells;
-    for (const auto& f : c.flags) ++byKind[f.kind];
-  }
-  for (const auto& r : atlas.resolutionFlags)
-    for (const auto& f : r) ++byKind[f.kind];
-
-  std::string h;
-  h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Atlas of " + HtmlEscape(title) +
-       "</title>\n<style>\n"
-       "body{font:14px sans-serif;margin:1em}table{border-collapse:collapse}"
-       "th,td{border:1px solid #bbb;padding:4px;vertical-align:top;text-align:left}"
-       "th.step{position:sticky;left:0;background:#fff;max-width:14em}"
-       "td img{display:block}td.flagged{background:#fde2e2}ul.flags{margin:4px 0 0 1.2em;padding:0;max-width:60em}"
-       "ul.flags li{color:#900}body.only-flagged tr.clean,body.only-flagged td.clean>*{display:none}"
-       "</style></head>\n<body>\n<h1>Atlas of " +
-       HtmlEscape(title) + "</h1>\n<p id=\"summary\">" + std::to_string(atlas.steps.size()) + " steps, " +
-       std::to_string(atlas.languages.size()) + " languages, " + std::to_string(atlas.resolutions.size()) +
-       " resolutions: " + std::to_string(atlas.cells.size()) + " panels, " + std::to_string(flaggedCells) + " flagged";
-  for (const auto& [kind, n] : byKind) h += ", " + std::to_string(n) + " " + kind;
-  if (atlas.writeFailures) h += ", " + std::to_string(atlas.writeFailures) + " pictures not written";
-  h += ".</p>\n";
-  for (std::size_t r = 0; r < atlas.resolutions.size(); ++r)
-    if (!atlas.resolutionFlags[r].empty()) {
-      h += "<p>At " + std::to_string(atlas.resolutions[r]) + " pixels, not on any panel here:</p><ul class=\"flags\">";
-      for (const auto& f : atlas.resolutionFlags[r]) h += "<li>" + HtmlEscape(FormatFlag(f)) + "</li>";
-      h += "</ul>\n";
-    }
-  h += "<p><label><input type=\"checkbox\" id=\"onlyFlagged\"> only flagged</label></p>\n"
-       "<table>\n<thead><tr><th rowspan=\"2\">step</th>";
-  for (const auto& l : atlas.languages)
-    h += "<th colspan=\"" + std::to_string(atlas.resolutions.size()) + "\">" + HtmlEscape(l) + "</th>";
-  h += "</tr>\n<tr>";
-  for (std::size_t l = 0; l < atlas.languages.size(); ++l)
-    for (Integer r : atlas.resolutions) h += "<th>" + std::to_string(r) + "</th>";
-  h += "</tr></thead>\n<tbody>\n";
-  const std::size_t perStep = atlas.languages.size() * atlas.resolutions.size();
-  for (std::size_t s = 0; s < atlas.steps.size(); ++s) {
-    const AtlasStep& step = atlas.steps[s];
-    std::string row;
-    bool flagged = false;
-    for (std::size_t c = s * perStep; c < (s + 1) * perStep; ++c) {
-      const AtlasCell& cell = atlas.cells[c];
-      const bool mine = !cell.flags.empty() || !cell.error.empty();
-      flagged = flagged || mine;
-      row += std::string("<td class=\"") + (mine ? "flagged" : "clean") + "\">";
-      if (!cell.png.empty())
-        row += "<a href=\"" + HtmlEscape(cell.png) + "\"><img loading=\"lazy\" src=\"" + HtmlEscape(cell.png) +
-               "\" alt=\"" + HtmlEscape(step.key) + "\"></a>";
-      if (mine) {
-        row += "<ul class=\"flags\">";
-        if (!cell.error.empty()) row += "<li>no picture: " + HtmlEscape(cell.error) + "</li>";
-        for (const auto& f : cell.flags)
-          row += "<li data-kind=\"" + f.kind + "\">" + HtmlEscape(FormatFlag(f)) + "</li>";
-        row += "</ul>";
-      }
-      row += "</td>";
-    }
-    h += std::string("<tr class=\"") + (flagged ? "flagged" : "clean") + "\"><th class=\"step\">" +
-         HtmlEscape(step.designation) + " step " + std::to_string(step.step) + "<br><small>" + HtmlEscape(step.key) +
-         (step.function ? ", function " + std::to_string(step.function) : "") + "</small></th>" + row + "</tr>\n";
-  }
-  h += "</tbody></table>\n<script>\ndocument.getElementById('onlyFlagged').addEventListener('change', (e) => "
-       "document.body.classList.toggle('only-flagged', e.target.checked));\n</script>\n</body></html>\n";
-  return h;
 }
 
 }  // namespace ovrelt::simtool

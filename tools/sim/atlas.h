@@ -71,6 +71,23 @@ struct Atlas {
 // is counted in writeFailures and named in its cell's error).
 Atlas MakeAtlas(const AtlasOptions& options);
 
+// One distinct flag and where it stands: the panels that carry it (indexes into Atlas::cells, in order), or
+// for a flag no panel shows, its widths (indexes into Atlas::resolutions).
+struct AtlasFlagGroup {
+  std::string kind;
+  std::string text;  // FormatFlag
+  std::vector<std::size_t> cells;
+  std::vector<std::size_t> resolutions;
+};
+// Every distinct flag once, the panels' in the order of the cells, then those of no panel.
+std::vector<AtlasFlagGroup> GroupFlags(const Atlas& atlas);
+// The languages and widths of a flag: "de at 800 pixels", "de and en at 800 and 1024 pixels",
+// "de at 800 pixels, en at 1280 pixels", "at 1024 pixels, on no panel".
+std::string FlagPlace(const Atlas& atlas, const AtlasFlagGroup& group);
+// The terminal's line of a flag: its place, then the flag; safe for a terminal.
+std::string FlagLine(const Atlas& atlas, const AtlasFlagGroup& group);
+
+// index.html: a list of the flags first, each linking to its panels, then the table of panels.
 std::string AtlasHtml(const Atlas& atlas, const std::string& title);
 
 }  // namespace ovrelt::simtool

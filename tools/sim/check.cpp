@@ -14,11 +14,11 @@
 #include "src/platform/conversions.h"
 #include "src/platform/mglobal.h"
 #include "src/platform/step_code.h"
-#include "src/platform/utf8.h"
 #include "src/stepdisplay/picture_names.h"
 #include "tools/scenario/definitions_file.h"
 #include "tools/scenario/json_input.h"
 #include "tools/scenario/language_texts.h"
+#include "tools/sim/text_helpers.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -45,17 +45,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// A name as the control's case-blind comparisons see it.
-std::string Folded(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Slashed(std::string name) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return name;
-}
-
 struct NeededPicture {
   std::string name;  // as the control asks for it
   std::string why;
@@ -64,7 +53,8 @@ struct NeededPicture {
 
 class Checker {
  public:
-  Checker(std::filesystem::path area, const Scenario* scenario) : area_(std::move(area)), scenario_(scenario) {}
+  Checker(std::filesystem::path area, const Scenario* scenario, const std::vector<Integer>& widths)
+      : area_(std::move(area)), scenario_(scenario), resolutions_(widths.begin(), widths.end()) {}
 
   std::vector<Problem> Run() {
     if (scenario_) ReadScenario();
@@ -439,49 +429,14 @@ std::string MachineDesignationVariable(long machine) {
   return "parameter<.maschinenbez_" + std::to_string(machine) + ">";
 }
 
-std::string Printable(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  auto hex = [&](unsigned v, int digits) {
-    static const char* const kDigits = "0123456789abcdef";
-    out += digits == 2 ? "\\x" : "\\u";
-    for (int d = digits - 1; d >= 0; --d) out += kDigits[(v >> (4 * d)) & 0xF];
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x20 || b == 0x7F) {
-      hex(b, 2);
-      ++i;
-      continue;
-    }
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    // Well-formed UTF-8 passes, but for the C1 controls (0x9B starts a terminal sequence like ESC [).
-    const utf8::Decoded d = utf8::DecodeAt(text, i);
-    if (d.length == 0) {
-      hex(b, 2);
-      ++i;
-      continue;
-    }
-    if (d.c >= 0x80 && d.c <= 0x9F)
-      hex(d.c, 4);
-    else
-      out.append(text, i, d.length);
-    i += d.length;
-  }
-  return out;
-}
-
 std::string FormatProblem(const Problem& p) {
   if (p.file.empty()) return Printable(p.message);
   return Printable(p.file + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " + p.message);
 }
 
-std::vector<Problem> CheckFileArea(const std::filesystem::path& fileArea, const Scenario* scenario) {
-  return Checker(fileArea, scenario).Run();
+std::vector<Problem> CheckFileArea(const std::filesystem::path& fileArea, const Scenario* scenario,
+                                   const std::vector<Integer>& widths) {
+  return Checker(fileArea, scenario, widths).Run();
 }
 
 }  // namespace ovrelt::simtool

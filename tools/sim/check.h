@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "src/platform/vb_types.h"
 #include "tools/scenario/scenario.h"
 
 namespace ovrelt::simtool {
@@ -21,9 +22,6 @@ struct Problem {
   std::string message;
 };
 
-// The text with control characters and bytes that are no UTF-8 escaped (\x1b, \u009b), safe for a terminal.
-std::string Printable(const std::string& text);
-
 // "file:line: message", or "file: message" without a line, Printable.
 std::string FormatProblem(const Problem& problem);
 
@@ -34,6 +32,8 @@ std::string MachineDesignationVariable(long machine);
 // The designations the control reads at creation, by machine number (1 to the count, at most five).
 std::map<long, std::string> ScenarioDesignations(const Scenario& scenario);
 
-std::vector<Problem> CheckFileArea(const std::filesystem::path& fileArea, const Scenario* scenario);
+// `widths`: screen widths whose pictures are looked at besides the three and the scenario's.
+std::vector<Problem> CheckFileArea(const std::filesystem::path& fileArea, const Scenario* scenario,
+                                   const std::vector<Integer>& widths = {});
 
 }  // namespace ovrelt::simtool

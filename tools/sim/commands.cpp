@@ -5,10 +5,10 @@
 #include <deque>
 #include <new>
 #include <optional>
-#include <set>
 
 #include "backends/sim/sim_text.h"
 #include "tools/sim/check.h"
+#include "tools/sim/text_helpers.h"
 #include "tools/scenario/scenario.h"
 #include "tools/scenario/storyboard.h"
 #include "tools/scenario/trace_writer.h"
@@ -148,16 +148,8 @@ int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, s
 int AtlasCommand(const AtlasOptions& options, std::ostream& out, std::ostream& err) {
   Atlas atlas;
   if (auto stopped = Stopped([&] { atlas = MakeAtlas(options); }, "the atlas was stopped", err)) return *stopped;
-  // A picture missing at one width flags every panel there: its line is printed once.
-  std::set<std::string> printed;
-  auto print = [&](const AtlasFlag& f) {
-    const std::string line = FormatFlag(f);
-    if (printed.insert(line).second) out << line << "\n";
-  };
-  for (const auto& c : atlas.cells)
-    for (const auto& f : c.flags) print(f);
-  for (const auto& r : atlas.resolutionFlags)
-    for (const auto& f : r) print(f);
+  // A picture missing at one width flags every panel there: its line is printed once, with where it stands.
+  for (const auto& group : GroupFlags(atlas)) out << FlagLine(atlas, group) << "\n";
   for (const auto& c : atlas.cells)
     if (!c.error.empty()) err << "schrittleiste-sim: " << Printable(c.error) << "\n";
 

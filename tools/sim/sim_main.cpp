@@ -153,10 +153,11 @@ int main(int argc, char** argv) {
       "each language and each width, draws the panel as the control shows it with that step active, the\n"
       "hand symbol shown, the OK key offered and, where the definitions file has a function for the\n"
       "machine (its first section), the function key. Writes DIR/panels/<machine>/<step>-<language>-<width>.png\n"
-      "and DIR/index.html, one table of them with the flags beside each: a step text that needs more than\n"
-      "the two lines (and where the panel cuts it), a text missing in one language but present in another,\n"
-      "a text that is its own key, a picture check finds missing or unreadable, an error the control\n"
-      "reports. Prints each distinct flag once and a summary line, and on a terminal a progress bar.\n"
+      "and DIR/index.html, the list of the flags, then one table of the panels with the flags beside each:\n"
+      "a step text that needs more than the two lines (and where the panel cuts it), a text missing in one\n"
+      "language but present in another, a text that is its own key, a picture check finds missing or\n"
+      "unreadable, an error the control reports. Prints each distinct flag once, after the languages and\n"
+      "widths where it stands, and a summary line, and on a terminal a progress bar.\n"
       "Exit 0 when nothing is flagged, 1 when something is (or a picture could not be written), 2 for bad\n"
       "arguments or bad input (then nothing is written).");
 
