@@ -50,15 +50,32 @@ bool PlaceStandIns(const simtool::Scenario& scenario, const std::filesystem::pat
     return out;
   };
   for (const auto& [token, p] : scenario.programs) {
-    std::filesystem::path name(ProgramFile(token));
-    std::filesystem::path target = name.has_parent_path() ? name : folder / name;
-    // A program of that name may be real (on a real machine, a full path may well be): never replace it.
-    if (std::filesystem::exists(target, ec) && ReadAll(target) != helperBytes) {
-      *error = "will not replace " + target.string() + " with a stand-in: the file exists and is not one";
+    const std::filesystem::path name(ProgramFile(token));
+    // A plain name goes into the stand-ins' folder, a full path to that path; a relative folder (..\x.exe)
+    // or a path from the drive's root would put a copy wherever it leads.
+    if (!name.is_absolute() && (name.has_parent_path() || name.has_root_path())) {
+      *error = "cannot place a stand-in for the program \"" + token +
+               "\": name a program by its file name or by its full path";
       return false;
     }
-    std::filesystem::create_directories(target.parent_path(), ec);
-    std::filesystem::copy_file(helper, target, std::filesystem::copy_options::overwrite_existing, ec);
+    const std::filesystem::path target = name.is_absolute() ? name.lexically_normal() : folder / name;
+    // A program of that name may be real (on a real machine, a full path may well be): never replace it. A
+    // file of another size is no copy, however large it is.
+    const bool exists = std::filesystem::exists(target, ec);
+    if (exists) {
+      std::error_code sizeError;
+      const auto size = std::filesystem::is_regular_file(target, sizeError) ? std::filesystem::file_size(target, sizeError)
+                                                                           : std::uintmax_t{0};
+      if (sizeError || size != helperBytes.size() || ReadAll(target) != helperBytes) {
+        *error = "will not replace " + target.string() + " with a stand-in: the file exists and is not one";
+        return false;
+      }
+    }
+    // A copy already there is the one wanted.
+    if (!exists) {
+      std::filesystem::create_directories(target.parent_path(), ec);
+      std::filesystem::copy_file(helper, target, ec);
+    }
     if (ec) {
       *error = "cannot place the stand-in " + target.string() + ": " + ec.message();
       return false;
