@@ -1,55 +1,15 @@
 // Implements ProcessLauncher for the simulated desktop.
 #include "backends/sim/sim_processes.h"
 
+#include "backends/portable/command_line.h"
 #include "src/platform/runtime_error.h"
 
 namespace ovrelt::sim {
 
-std::string ProgramToken(const std::string& commandLine) {
-  if (!commandLine.empty() && commandLine[0] == '"') {
-    std::size_t end = commandLine.find('"', 1);
-    return commandLine.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-  }
-  return commandLine.substr(0, commandLine.find(' '));
-}
-
-namespace {
-
-std::string AsciiLower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-bool HasFolder(const std::string& file) { return file.find_first_of("\\/:") != std::string::npos; }
-
-// The file the system looks for: ".exe" added when the name has no extension, trailing blanks dropped.
-std::string ProgramFile(std::string token) {
-  while (!token.empty() && token.back() == ' ') token.pop_back();
-  const std::size_t name = token.find_last_of("\\/:");
-  const std::string base = name == std::string::npos ? token : token.substr(name + 1);
-  if (!base.empty() && base.find('.') == std::string::npos) token += ".exe";
-  return AsciiLower(token);
-}
-
-}  // namespace
-
 std::string FindProgram(const std::map<std::string, SimProgram>& programs, const std::string& commandLine) {
-  std::vector<std::string> tokens;
-  if (!commandLine.empty() && commandLine[0] == '"') {
-    tokens.push_back(ProgramToken(commandLine));
-  } else {
-    for (std::size_t blank = commandLine.find(' '); blank != std::string::npos; blank = commandLine.find(' ', blank + 1))
-      if (blank > 0) tokens.push_back(commandLine.substr(0, blank));
-    tokens.push_back(commandLine);
-  }
-  for (const std::string& token : tokens) {
-    if (token.empty()) continue;
-    const std::string file = ProgramFile(token);
-    for (const auto& [key, program] : programs)
-      if (HasFolder(key) == HasFolder(token) && ProgramFile(key) == file) return key;
-  }
-  return {};
+  std::vector<std::string> keys;
+  for (const auto& [key, program] : programs) keys.push_back(key);
+  return portable::FindProgram(keys, commandLine);
 }
 
 bool SimProcesses::CreateProcessA(const std::string& commandLine, bool, Long, const StartupInfo& startup,

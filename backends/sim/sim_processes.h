@@ -83,14 +83,8 @@ class SimProcesses : public ProcessLauncher {
   int waits_ = 0;
 };
 
-// The program token of a command line: a leading quoted part, else everything before the first blank.
-std::string ProgramToken(const std::string& commandLine);
-
-// The key of `programs` that the system would start for this command line, "" for none: the first token
-// names the file without regard to case, ".exe" is added to a name without an extension, a quoted token is
-// taken whole, and an unquoted one with blanks is tried at each blank from the left. A name without a folder
-// is found only as a name (on the search path), a path only as that path. A key is read as a token is: "mstsc"
-// is the file mstsc.exe.
+// The key of `programs` that the system would start for this command line, "" for none (the rules of
+// backends/portable/command_line.h).
 std::string FindProgram(const std::map<std::string, SimProgram>& programs, const std::string& commandLine);
 
 }  // namespace ovrelt::sim

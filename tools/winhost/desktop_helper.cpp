@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/portable/command_line.h"
 #include "backends/win32/com_support.h"
 #include "tools/hosting/text_lines.h"
 #include "tools/winhost/operator_desktop.h"
@@ -154,7 +155,7 @@ bool LoadBehaviour() {
   for (const std::string& line : ovrelt::hosting::TextLines(text)) {
     auto f = Split(ovrelt::win::Widen(line));
     if (f.size() < 7) continue;
-    const std::wstring token = Lower(ovrelt::winhost::ProgramFile(f[0]));
+    const std::wstring token = Lower(ovrelt::win::Widen(ovrelt::portable::ProgramFile(ovrelt::win::Narrow(f[0]))));
     const bool match = token.find_first_of(L"\\/") != std::wstring::npos ? token == selfPath : token == selfName;
     if (!match) continue;
     g_behaviour.title = f[1];

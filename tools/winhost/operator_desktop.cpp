@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "tools/winhost/program_list.h"
+#include "backends/portable/command_line.h"
 
 namespace ovrelt::winhost {
 namespace {
@@ -103,7 +103,7 @@ bool CloseWindowByOperator(const std::string& title, HWND keep) {
 }
 
 int EndProgramByOperator(const std::string& token) {
-  const std::wstring wanted = Folded(ProgramFile(Widen(token)));
+  const std::wstring wanted = Folded(Widen(portable::ProgramFile(token)));
   const UINT end = RegisterWindowMessageW(kOperatorEndMessage);
   int ended = 0;
   for (DWORD pid : Descendants()) {

@@ -34,15 +34,4 @@ std::basic_string<Char> UnescapeField(const std::basic_string<Char>& text) {
   return out;
 }
 
-// The file the system starts for a program's token: ".exe" added when the name has no extension.
-template <class Char>
-std::basic_string<Char> ProgramFile(std::basic_string<Char> token) {
-  const std::size_t folder = token.find_last_of(std::basic_string<Char>{Char('\\'), Char('/'), Char(':')});
-  const std::size_t name = folder == std::basic_string<Char>::npos ? 0 : folder + 1;
-  if (name < token.size() && token.find(Char('.'), name) == std::basic_string<Char>::npos) {
-    for (Char c : {Char('.'), Char('e'), Char('x'), Char('e')}) token += c;
-  }
-  return token;
-}
-
 }  // namespace ovrelt::winhost

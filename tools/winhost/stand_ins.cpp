@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "backends/portable/command_line.h"
 #include "tools/scenario/trace_writer.h"
 #include "tools/winhost/program_list.h"
 
@@ -50,7 +51,7 @@ bool PlaceStandIns(const simtool::Scenario& scenario, const std::filesystem::pat
     return out;
   };
   for (const auto& [token, p] : scenario.programs) {
-    const std::filesystem::path name(ProgramFile(token));
+    const std::filesystem::path name(portable::ProgramFile(token));
     // A plain name goes into the stand-ins' folder, a full path to that path; a relative folder (..\x.exe)
     // or a path from the drive's root would put a copy wherever it leads.
     if (!name.is_absolute() && (name.has_parent_path() || name.has_root_path())) {
