@@ -15,7 +15,10 @@
 //               each window it brings forward (ev "setActiveWindow" with
 //               {"window", "previous"}, "setForegroundWindow" and "openIcon"
 //               with {"window", "ok"}: titles, and what the system answered),
-//               with the fields as JSON text, as they happen
+//               and of each program it starts (ev "launch" with {"cmdline", "posMode", "x", "y",
+//               "width", "height", "ok"}), with the fields as JSON text, as they happen; before a
+//               start it asks (ev "mayLaunch", the same fields without "ok"): an answer of
+//               S_FALSE refuses it, and the start fails as for a program that is not there
 //   TextRuns    the snapshot's `textRuns` of this instance as JSON text (panel_state.h's format)
 #include <unknwn.h>
 #include <windows.h>

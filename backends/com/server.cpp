@@ -100,17 +100,50 @@ class WatchedWindows : public WindowSystem {
   WindowSystem& inner_;
 };
 
-// The OS ports with the desktop watched.
-Platform WithWatchedWindows(const Platform& p, WindowSystem& windows) {
-  return Platform{p.host,   windows,  p.processes, p.keyboard, p.profiles, p.messageBoxes, p.pump,
-                  p.screen, p.module, p.pictures,  p.text,     p.statusListener};
+// The process start, with each start told to the watcher (ev "launch") as the simulated desktop traces it;
+// the watcher may refuse one first (ev "mayLaunch" answered S_FALSE), and the start then fails as for a
+// program that is not there.
+class WatchedProcesses : public ProcessLauncher {
+ public:
+  explicit WatchedProcesses(ProcessLauncher& inner) : inner_(inner) {}
+  bool CreateProcessA(const std::string& commandLine, bool inheritHandles, Long creationFlags,
+                      const StartupInfo& startup, ProcessInformation& info) override {
+    if (!g_watcher) return inner_.CreateProcessA(commandLine, inheritHandles, creationFlags, startup, info);
+    nlohmann::json fields = {{"cmdline", commandLine},
+                             {"posMode", (startup.dwFlags & STARTF_USESIZE)       ? 2
+                                         : (startup.dwFlags & STARTF_USEPOSITION) ? 1
+                                                                                  : 0},
+                             {"x", startup.dwX},
+                             {"y", startup.dwY},
+                             {"width", startup.dwXSize},
+                             {"height", startup.dwYSize}};
+    const bool allowed = Server::Ask("mayLaunch", Fields(fields));
+    const bool ok = allowed && inner_.CreateProcessA(commandLine, inheritHandles, creationFlags, startup, info);
+    fields["ok"] = ok;
+    Server::Tell("launch", Fields(fields));
+    return ok;
+  }
+  Long WaitForSingleObject(Long handle, Long milliseconds) override {
+    return inner_.WaitForSingleObject(handle, milliseconds);
+  }
+  bool CloseHandle(Long handle) override { return inner_.CloseHandle(handle); }
+
+ private:
+  ProcessLauncher& inner_;
+};
+
+// The OS ports with the desktop and the process start watched.
+Platform WithWatchedDesktop(const Platform& p, WindowSystem& windows, ProcessLauncher& processes) {
+  return Platform{p.host,   windows,  processes,  p.keyboard, p.profiles, p.messageBoxes, p.pump,
+                  p.screen, p.module, p.pictures, p.text,     p.statusListener};
 }
 
 struct Shared {
   explicit Shared(HINSTANCE module)
       : platform(module, host, pictures, &statuses),
         windows(platform.platform().windows),
-        watched(WithWatchedWindows(platform.platform(), windows)),
+        processes(platform.platform().processes),
+        watched(WithWatchedDesktop(platform.platform(), windows, processes)),
         module(watched) {}
   win::ComHostObjects host;
   WatchedPictures pictures;
@@ -118,6 +151,7 @@ struct Shared {
   win::ComLanguageTexts languages;
   win::WinPlatform platform;
   WatchedWindows windows;
+  WatchedProcesses processes;
   Platform watched;
   Module module;
 };
@@ -174,6 +208,12 @@ void Server::Tell(const char* ev, const std::string& fieldsJson) {
   if (!g_watcher) return;
   win::Bstr kind{std::string(ev)}, fields{fieldsJson};
   g_watcher->Event(kind.get(), fields.get());
+}
+
+bool Server::Ask(const char* ev, const std::string& fieldsJson) {
+  if (!g_watcher) return true;
+  win::Bstr kind{std::string(ev)}, fields{fieldsJson};
+  return g_watcher->Event(kind.get(), fields.get()) != S_FALSE;
 }
 
 }  // namespace ovrelt::com

@@ -39,6 +39,8 @@ class Server {
   static void SetWatcher(IOvreltControlWatcher* watcher);
   // Tells the watcher, if any, of one event; its failures are its own.
   static void Tell(const char* ev, const std::string& fieldsJson);
+  // Asks the watcher, if any, whether the control may go on: false only when it answered S_FALSE.
+  static bool Ask(const char* ev, const std::string& fieldsJson);
 };
 
 }  // namespace ovrelt::com

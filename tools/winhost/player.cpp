@@ -170,7 +170,11 @@ bool Player::PrepareFileArea(simtool::LanguageTexts* texts, std::ostream& err) {
 
 // Copies of the desktop helper for the scenario's programs, started from their own folder.
 bool Player::StartStandIns(std::ostream& err) {
-  if (!standIns_ || s_.programs.empty()) return true;
+  if (!standIns_) return true;
+  std::vector<std::string> programs;
+  for (const auto& [token, program] : s_.programs) programs.push_back(token);
+  StartOnly(std::move(programs));
+  if (s_.programs.empty()) return true;
   wchar_t self[MAX_PATH * 2] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
   const std::filesystem::path helper = std::filesystem::path(self).parent_path() / "ovrelt-desktop-helper.exe";

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <utility>
 
+#include "backends/portable/command_line.h"
 #include "tools/hosting/com_object.h"
 #include "tools/hosting/recording_world.h"
 
@@ -57,6 +59,8 @@ nlohmann::json RenamePictures(nlohmann::json panel) {
 namespace {
 
 // Lives as long as the program.
+std::optional<std::vector<std::string>> g_startOnly;
+
 class Watcher final : public hosting::ComObject<hosting::Lifetime::kProgram, com::IOvreltControlWatcher> {
  public:
   HRESULT STDMETHODCALLTYPE Event(BSTR ev, BSTR fieldsJson) override {
@@ -64,6 +68,10 @@ class Watcher final : public hosting::ComObject<hosting::Lifetime::kProgram, com
       const std::string kind = testhosts::Narrow(ev);
       nlohmann::json fields = nlohmann::json::parse(testhosts::Narrow(fieldsJson), nullptr, false);
       if (fields.is_discarded() || !fields.is_object()) return E_INVALIDARG;
+      if (kind == "mayLaunch") {
+        if (!g_startOnly) return S_OK;
+        return portable::FindProgram(*g_startOnly, fields.value("cmdline", std::string())).empty() ? S_FALSE : S_OK;
+      }
       if (kind == "picture") {
         fields["file"] = RelativeNameOf(fields.value("path", std::string()));
         g_pictures.Loaded(fields["file"].get<std::string>());
@@ -125,5 +133,7 @@ void OnRecord(const std::vector<std::string>& f) {
 }
 
 com::IOvreltControlWatcher* ControlWatcher() { return &g_watcher; }
+
+void StartOnly(std::vector<std::string> programs) { g_startOnly = std::move(programs); }
 
 }  // namespace ovrelt::winhost

@@ -48,4 +48,8 @@ nlohmann::json RenamePictures(nlohmann::json panel);
 // and the windows it brings forward. Lives as long as the program.
 com::IOvreltControlWatcher* ControlWatcher();
 
+// From now on the control starts only these programs (found by the command line's rules), and no other
+// program starts for real: the scenario's desktop is all there is, as in the simulator.
+void StartOnly(std::vector<std::string> programs);
+
 }  // namespace ovrelt::winhost

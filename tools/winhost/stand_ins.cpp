@@ -132,27 +132,18 @@ std::vector<TimedEvent> ReadStandInLog(const std::filesystem::path& folder, std:
       continue;
     }
     inKeys = false;
-    if (kind == "launch" && f.size() >= 8) {
-      const long flags = Number(f[3]);
-      add("launch",
-                     {{"cmdline", f[2]},
-                      {"posMode", (flags & STARTF_USESIZE) ? 2 : (flags & STARTF_USEPOSITION) ? 1 : 0},
-                      {"x", Number(f[4])},
-                      {"y", Number(f[5])},
-                      {"width", Number(f[6])},
-                      {"height", Number(f[7])},
-                      {"ok", true}});
-    } else if ((kind == "opened" || kind == "closed") && f.size() >= 3) {
+    // A program's start is the control's to tell (its watcher): it sees a start that fails too.
+    if (kind == "launch") continue;
+    if ((kind == "opened" || kind == "closed") && f.size() >= 3) {
       add(kind == "opened" ? "windowOpened" : "windowClosed", {{"window", f[2]}});
     } else if (kind == "moved" && f.size() >= 9) {
-      add("setWindowPos",
-                     {{"window", f[2]},
-                      {"x", Number(f[3])},
-                      {"y", Number(f[4])},
-                      {"cx", Number(f[5])},
-                      {"cy", Number(f[6])},
-                      {"insertAfter", f[7]},
-                      {"flags", Number(f[8])}});
+      add("setWindowPos", {{"window", f[2]},
+                           {"x", Number(f[3])},
+                           {"y", Number(f[4])},
+                           {"cx", Number(f[5])},
+                           {"cy", Number(f[6])},
+                           {"insertAfter", f[7]},
+                           {"flags", Number(f[8])}});
     }
   }
   return out;

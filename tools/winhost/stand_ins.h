@@ -31,8 +31,8 @@ struct TimedEvent {
   std::int64_t us = 0;
 };
 
-// The log's lines as the simulator traces the same things: launch, windowOpened, windowClosed,
-// setWindowPos, postMessage, and keys (a run of key messages with nothing else between them is one event
+// The log's lines as the simulator traces the same things: windowOpened, windowClosed, setWindowPos, and
+// keys (its launch lines are left to the control's watcher, which sees a refused start too) (a run of key messages with nothing else between them is one event
 // with their count). `startUs` is the Microseconds() of the trace's time 0.
 std::vector<TimedEvent> ReadStandInLog(const std::filesystem::path& folder, std::int64_t startUs);
 
