@@ -1,5 +1,10 @@
 #pragma once
-// What Windows pairs with an ANSI code page, for every world that is told only the ANSI one.
+// What Windows pairs with an ANSI code page, for every world that is told only the ANSI one, and how a
+// conversion into a code page fails in every world.
+#include <string>
+
+#include "src/platform/runtime_error.h"
+
 namespace ovrelt::portable {
 
 // The OEM code page of a Windows system whose ANSI code page is `ansiCodePage`.
@@ -24,6 +29,13 @@ constexpr int PairedOemCodePage(int ansiCodePage) {
     default:
       return ansiCodePage;  // the East Asian, Thai, Vietnamese and UTF-8 ones are their own
   }
+}
+
+// A text with a character that code page `codePage` lacks; `which` is its role, "ANSI" or "OEM". The text
+// may be a typed login: the error names neither the character nor its place.
+inline RuntimeError NoFormInCodePage(const char* which, int codePage) {
+  return RuntimeError(err::kIllegalCall, std::string("Text has a character with no form in the ") + which +
+                                             " code page " + std::to_string(codePage));
 }
 
 }  // namespace ovrelt::portable

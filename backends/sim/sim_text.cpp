@@ -157,15 +157,13 @@ std::string SimText::UpperCase(const std::string& utf8) {
 
 std::string SimText::ToAnsi(const std::string& utf8) {
   std::string out;
-  if (!ansi_->Encode(utf8, out))
-    throw RuntimeError(err::kIllegalCall, "Character has no form in the ANSI code page", "TextConversion");
+  if (!ansi_->Encode(utf8, out)) throw portable::NoFormInCodePage("ANSI", ansiCodePage_);
   return out;
 }
 
 std::string SimText::ToOem(const std::string& utf8) {
   std::string out;
-  if (!oem_->Encode(utf8, out))
-    throw RuntimeError(err::kIllegalCall, "Character has no form in the OEM code page", "TextConversion");
+  if (!oem_->Encode(utf8, out)) throw portable::NoFormInCodePage("OEM", oemCodePage_);
   return out;
 }
 

@@ -2,8 +2,8 @@
 #include "backends/win32/win_text.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "backends/portable/code_pages.h"
 #include "backends/win32/com_support.h"
 #include "src/platform/runtime_error.h"
 
@@ -74,12 +74,8 @@ std::string ToCodePage(UINT codePage, const std::string& utf8, const char* which
   const std::wstring wide = Widen(utf8);
   bool lost = false;
   std::string out = WideToCodePage(codePage, wide, &lost);
-  if (lost || CodePageToWide(codePage, out.data(), static_cast<int>(out.size())) != wide) {
-    char text[120];
-    std::snprintf(text, sizeof text, "Text has a character with no form in the %s code page %u", which,
-                  static_cast<unsigned>(Resolved(codePage)));
-    throw RuntimeError(err::kIllegalCall, text, "ToAnsi");
-  }
+  if (lost || CodePageToWide(codePage, out.data(), static_cast<int>(out.size())) != wide)
+    throw portable::NoFormInCodePage(which, static_cast<int>(Resolved(codePage)));
   return out;
 }
 

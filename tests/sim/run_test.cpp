@@ -349,7 +349,8 @@ TEST(Run, TheLoginIsTypedInTheScenariosCodePage) {
     std::vector<std::string> descriptions;
     for (const auto& r : Line::Of(trace, "report")) descriptions.push_back(r["description"]);
     EXPECT_EQ(descriptions, codePage == 1250 ? std::vector<std::string>{}
-                                             : std::vector<std::string>{"Character has no form in the ANSI code page"});
+                                             : std::vector<std::string>{
+                                                   "Text has a character with no form in the ANSI code page 1252"});
   }
 }
 

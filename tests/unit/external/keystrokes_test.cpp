@@ -101,13 +101,15 @@ TEST(KeysSenden, CharactersWithoutAKeyAreSkippedAndReportedWithoutNamingThem) {
   KeysSenden(world.module(), secret);
   EXPECT_EQ(world.keyboard.events(), Join({kA, kB}));
   const std::vector<std::string> expected = {
-      "Character has no form in the OEM code page", "Character cannot be typed on this keyboard layout",
-      "Character has no form in the ANSI code page", "Character cannot be typed on this keyboard layout",
-      "Character cannot be typed on this keyboard layout"};
+      "Text has a character with no form in the OEM code page 437", "Character cannot be typed on this keyboard layout",
+      "Text has a character with no form in the ANSI code page 1252",
+      "Character cannot be typed on this keyboard layout", "Character cannot be typed on this keyboard layout"};
   ASSERT_EQ(world.host.reports().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const auto& r = world.host.reports()[i];
+    EXPECT_EQ(r.number, 5);
     EXPECT_EQ(r.description, expected[i]);
+    EXPECT_EQ(r.source, "") << "the control's own error, as on Windows";
     EXPECT_EQ(r.text, "###U:### ###B:false### ###F:0###KeysSenden");
     for (const std::string& field : {r.description, r.source, r.text})
       for (const char* c : {"\xE2\x82\xAC", "\xC3\xBC", "\xE4\xB8\xAD"}) EXPECT_EQ(field.find(c), std::string::npos);
@@ -147,7 +149,7 @@ TEST(KeysSenden, CharactersAreLookedUpInThePanelsCodePage) {
     EXPECT_EQ(world.keyboard.events(), c.events);
     ASSERT_EQ(world.host.reports().size(), c.reports);
     for (const auto& r : world.host.reports()) {
-      EXPECT_EQ(r.description, "Character has no form in the ANSI code page");
+      EXPECT_EQ(r.description, "Text has a character with no form in the ANSI code page " + std::to_string(c.codePage));
       for (const std::string& field : {r.description, r.source, r.text}) {
         EXPECT_EQ(field.find(cr.substr(0, 2)), std::string::npos);
         EXPECT_EQ(field.find(sheenSeen.substr(0, 2)), std::string::npos);
@@ -265,7 +267,8 @@ TEST(KeysSenden, TheScanCodeIsLookedUpWithTheOemCode) {
     KeysSenden(world.module(), "\xC3\xA4\xC3\xB6\xC2\xA7");
     EXPECT_EQ(world.keyboard.events(), c.events);
     ASSERT_EQ(world.host.reports().size(), c.reports);
-    for (const auto& r : world.host.reports()) EXPECT_EQ(r.description, "Character has no form in the OEM code page");
+    for (const auto& r : world.host.reports())
+      EXPECT_EQ(r.description, "Text has a character with no form in the OEM code page 437");
   }
 }
 

@@ -49,7 +49,11 @@ TEST(TextTest, ACharacterWithoutAnsiFormFailsWithoutNamingItself) {
         oem ? text.ToOem(c.utf8) : text.ToAnsi(c.utf8);
         ADD_FAILURE() << "no error for " << c.utf8;
       } catch (const RuntimeError& e) {
-        EXPECT_NE(e.description.find(oem ? "OEM code page" : "ANSI code page"), std::string::npos) << e.description;
+        // The simulated panel reports the same number, description and source.
+        EXPECT_EQ(e.number, 5);
+        EXPECT_EQ(e.description, oem ? "Text has a character with no form in the OEM code page 437"
+                                     : "Text has a character with no form in the ANSI code page 1252");
+        EXPECT_EQ(e.source, "");
         EXPECT_EQ(e.description.find(c.codePoint), std::string::npos) << e.description;
         EXPECT_EQ(e.description.find("position"), std::string::npos) << e.description;
         for (unsigned char ch : e.description) EXPECT_LT(ch, 0x80) << e.description;
