@@ -257,13 +257,13 @@ void Schrittleiste::OpeningLogIn(ErrorScope& on, Long window) {
   MessagePump& pump = m.platform().pump;
   on.step([&] { pump.Sleep(Extern.WaitBeforeLogin); });
   // Keystrokes go to whichever window has the focus, so a password must wait for its own window.
-  // A foreground query that fails counts as another window in front.
+  // A foreground query that fails counts as another window in front. The wait blocks, as the one before
+  // it does: a press or the control's end run inside it would close what this opening then reports open.
   bool vorne = false;
   for (int polls = 0;; ++polls) {
     on.step([&] { vorne = ws.GetForegroundWindow() == window; });
     if (vorne || polls >= kPollsVordergrund || Beenden == True) break;
     on.step([&] { pump.Sleep(kPollMs); });
-    on.step([&] { pump.DoEvents(); });
   }
   if (vorne) {
     on.step([&] { KeysResetten(m); });

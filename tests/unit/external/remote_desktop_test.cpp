@@ -122,6 +122,51 @@ TEST(ExternOeffnenRemote, TheLoginIsTypedOnlyWhenTheConnectionIsInFront) {
   }
 }
 
+// While the control waits for the connection to come to the front, the host's events wait too: a press or
+// the control's end that ran inside the wait would close the application, which the opening would then
+// report open (and leave topmost after the control ended).
+TEST(ExternOeffnenRemote, ThePressAndTheEndWaitUntilTheLoginWaitIsOver) {
+  struct Case {
+    const char* name;
+    bool stop;  // start = False instead of a press
+    std::vector<Integer> statuses;
+  };
+  const Case cases[] = {
+      {"a second press", false, {1, 2, 2}},
+      {"start = False", true, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Line line(kRemote);
+    line.world.processes.programs["remote.exe"] = Remote(2000);
+    Schrittleiste& s = line.Create();
+    line.world.desktop.HoldForeground(line.Window("Untitled - Editor"));  // the wait lasts from 3.5 s to 5.5 s
+    std::int64_t ranAt = -1;
+    line.world.clock.ScheduleAt(4000, [&] {
+      ranAt = line.world.clock.Now();
+      if (c.stop)
+        s.start(False);
+      else
+        s.SchrittFunkKey_MouseUp();
+    });
+    s.SchrittFunkKey_MouseUp();
+    EXPECT_EQ(ranAt, -1) << "it ran inside the opening";
+    EXPECT_EQ(line.statuses(), std::vector<Integer>{1});
+    EXPECT_EQ(s.Extern.ExternOffen, True);
+
+    line.world.clock.FastForwardBy(3000);
+    EXPECT_EQ(ranAt, 5500);
+    EXPECT_EQ(line.statuses(), c.statuses);
+    EXPECT_EQ(s.Extern.ExternOffen, False);
+    EXPECT_EQ(line.world.desktop.FindByTitle("cell4 - Remote Desktop"), 0) << "closed, not left topmost";
+    EXPECT_EQ(line.world.desktop.FindByTitle("Remote Desktop Connection"), 0);
+    if (!c.stop) {
+      EXPECT_EQ(line.funk().state.unten, False);
+    }
+    ExpectSecretNowhere(line);
+  }
+}
+
 TEST(ExternOeffnenRemote, AConnectionAlreadyOpenIsNeitherStartedNorLoggedInto) {
   Line line(kRemote);
   line.world.processes.programs["remote.exe"] = Remote(2000);
