@@ -28,8 +28,8 @@ class Module {
   VariableServer& Variables();
   PathResolver& Paths();
 
-  // Error reporting.
-  std::unique_ptr<ErrorReportObject> FehlerObjekt;
+  // Error reporting. Shared: a report holds the object for its call, which may outlive this reference.
+  std::shared_ptr<ErrorReportObject> FehlerObjekt;
   Integer FehlerZaehler = 0;
   std::string FeldU;
   Boolean FeldB = False;
