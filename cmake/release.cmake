@@ -12,6 +12,25 @@ add_custom_command(OUTPUT ${manpage}.gz
   COMMENT "manual page of schrittleiste-sim"
   VERBATIM)
 add_custom_target(schrittleiste-sim-manpage ALL DEPENDS ${manpage}.gz)
+# The page tells what the help tells: every option of every subcommand, each one's exit status.
+add_test(NAME schrittleiste_sim_manpage
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/manpage_test.sh $<TARGET_FILE:schrittleiste-sim> ${manpage}.gz)
+
+# Who answers for the package: a role address of the project, in the control file and the changelog.
+set(OVRELT_MAINTAINER "OvreltSchrittleiste team <team@ovrelt-schrittleiste.example>")
+# Debian's policy for a package that is its own upstream: the changelog as changelog.gz, and a
+# machine-readable copyright file.
+set(debdoc ${CMAKE_BINARY_DIR}/debian-doc)
+add_custom_command(OUTPUT ${debdoc}/changelog.gz ${debdoc}/copyright
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${debdoc}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/debian/changelog ${debdoc}/changelog
+  COMMAND gzip -9nf ${debdoc}/changelog
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/packaging/deb-copyright.py ${OVRELT_MAINTAINER} ${OVRELT_COPYRIGHT_YEAR}
+          ${debdoc}/copyright
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog ${CMAKE_SOURCE_DIR}/packaging/deb-copyright.py
+  COMMENT "changelog and copyright of the Debian package"
+  VERBATIM)
+add_custom_target(schrittleiste-sim-debian-doc ALL DEPENDS ${debdoc}/changelog.gz ${debdoc}/copyright)
 
 install(TARGETS schrittleiste-sim RUNTIME DESTINATION bin)
 install(FILES ${manpage}.gz DESTINATION share/man/man1)
@@ -21,15 +40,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/SCENARIOS.md DESTINATION share/doc/schrit
 install(FILES ${CMAKE_SOURCE_DIR}/docs/INTEGRATION.md DESTINATION share/doc/schrittleiste-sim)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/typical-event-windows.png DESTINATION share/doc/schrittleiste-sim)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/serve-page.png DESTINATION share/doc/schrittleiste-sim)
+install(FILES ${debdoc}/changelog.gz ${debdoc}/copyright DESTINATION share/doc/schrittleiste-sim)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME schrittleiste-sim)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "OvreltSchrittleiste project")
-set(CPACK_PACKAGE_CONTACT "OvreltSchrittleiste project")
+set(CPACK_PACKAGE_CONTACT "${OVRELT_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OVRELT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "simulator of the OvreltSchrittleiste step display")
+# The extended description's lines at most 80 characters, as Debian's tools show them.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Plays a material change on a simulated line and desktop and shows what the step display does and\n shows; lints a file area before commissioning.")
+  "Plays a material change on a simulated line and desktop and shows what the\n step display does and shows; lints a file area before commissioning.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
