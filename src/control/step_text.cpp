@@ -1,25 +1,51 @@
 // SchrittTextAnzeigen: the step text fitted on the panel's two lines.
 #include <algorithm>
-#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "src/control/schrittleiste.h"
 #include "src/platform/conversions.h"
 #include "src/platform/error_scope.h"
-#include "src/platform/utf8.h"
 
 namespace ovrelt {
 namespace {
 
-// Texts no longer than this are fitted as they are, without asking the area for its width.
+// Texts no longer than this are fitted a word at a time, measured once per word cut.
 constexpr std::size_t kAlwaysFitted = 1024;
-// Bytes of one line that could ever be seen: a pixel at least a character, four bytes at most.
-constexpr std::size_t kBytesPerPixel = 4;
 
-// The start of `text`, at most `bytes` long, not cut inside a UTF-8 character.
-std::string Prefix(const std::string& text, std::size_t start, std::size_t bytes) {
-  std::size_t end = std::min(text.size(), start + bytes);
-  while (end > start && end < text.size() && utf8::IsContinuation(static_cast<unsigned char>(text[end]))) --end;
-  return text.substr(start, end - start);
+// Where the first line of a longer text ends: where cutting a word at a time would stop, that is before the
+// last space whose line fits, else at the first space. Cutting a word at a time measures the line again
+// for every word, which on a huge text costs its length squared. A line's width grows with its text, so the
+// lines that fit are those up to some space: galloping and then halving finds it in a number of measurements
+// that grows with the logarithm of the spaces, none of a line much longer than twice the one found.
+// `standing` follows what the first line would be when a measurement fails: the shortest one known to be too
+// wide, else the whole text.
+template <class Fits>
+std::size_t LongFirstLineEnd(const std::string& whole, Fits fits, std::size_t& standing) {
+  std::vector<std::size_t> ends;  // before each space, then the whole text
+  for (std::size_t i = whole.find(' '); i != std::string::npos; i = whole.find(' ', i + 1)) ends.push_back(i);
+  ends.push_back(whole.size());
+  standing = whole.size();
+  if (ends.size() == 1) {
+    fits(whole.size());  // a single word stays whole, but its measurement may still fail
+    return whole.size();
+  }
+  // ends[lo] is the end (the first space stays whatever its line measures), ends[hi] does not fit.
+  std::size_t lo = 0, hi = ends.size(), step = 1;
+  bool bounded = false;
+  while (lo + 1 < hi) {
+    const std::size_t k = bounded ? lo + (hi - lo) / 2 : std::min(lo + step, hi - 1);
+    if (fits(ends[k])) {
+      lo = k;
+      step *= 2;
+    } else {
+      hi = k;
+      standing = ends[k];
+      bounded = true;
+    }
+  }
+  return ends[lo];
 }
 
 }  // namespace
@@ -28,51 +54,37 @@ void Schrittleiste::SchrittTextAnzeigen(const std::string& TextStr) {
   ErrorScope on{module_, "SchrittTextAnzeigen"};
   const std::string whole = Trim(TextStr);
   std::string first = whole;
-  std::string second;
-  // Fitting removes a word at a time and measures the line again, so a huge text would cost its length
-  // squared. Of a text longer than two lines could ever show, only what they can show is fitted: the first
-  // line is shorter than one line's bytes, so it is found the same; the second shows as much of the rest
-  // as it would have. What the panel shows is unchanged.
-  std::size_t lineBytes = 0;
-  if (whole.size() > kAlwaysFitted) {
-    try {
-      const Single tpp = module_.TwipsProPixelX > 0 ? module_.TwipsProPixelX : 1;
-      const double pixels = std::ceil(static_cast<double>(panel_.SchrittTextPic->Width()) / tpp);
-      lineBytes = kBytesPerPixel * (static_cast<std::size_t>(std::clamp(pixels, 0.0, 1e6)) + 1);
-    } catch (const RuntimeError&) {
-      lineBytes = 0;  // the fitting below meets the same failure and reports it
-    }
-  }
-  std::size_t firstWord = whole.find(' ');
-  if (firstWord == std::string::npos) firstWord = whole.size();
-  if (lineBytes && whole.size() > 2 * lineBytes)
-    // A first word longer than a line is the first line whatever follows.
-    first = firstWord > lineBytes ? Prefix(whole, 0, lineBytes) : Prefix(whole, 0, 2 * lineBytes);
   // Only the first line is fitted; a failed measurement ends the fitting with the lines as they stand.
-  auto tooWide = [&] {
-    return panel_.UserControl->TextWidth(first) > panel_.SchrittTextPic->Width() &&
-           first.find(' ') != std::string::npos;
-  };
-  bool fitted = true;
-  for (;;) {
-    bool cut = false;
+  if (whole.size() <= kAlwaysFitted) {
+    auto tooWide = [&] {
+      return panel_.UserControl->TextWidth(first) > panel_.SchrittTextPic->Width() &&
+             first.find(' ') != std::string::npos;
+    };
+    for (;;) {
+      bool cut = false;
+      try {
+        cut = tooWide();
+      } catch (const RuntimeError& e) {
+        on.report(e);
+        break;
+      }
+      if (!cut) break;
+      first.erase(first.rfind(' '));
+    }
+  } else {
+    auto fits = [&](std::size_t end) {
+      return panel_.UserControl->TextWidth(whole.substr(0, end)) <= panel_.SchrittTextPic->Width();
+    };
+    std::size_t standing = whole.size();
     try {
-      cut = tooWide();
+      first.resize(LongFirstLineEnd(whole, fits, standing));
     } catch (const RuntimeError& e) {
       on.report(e);
-      fitted = false;
-      break;
+      first.resize(standing);
     }
-    if (!cut) break;
-    std::size_t lastSpace = first.rfind(' ');
-    second = first.substr(lastSpace) + second;
-    first.erase(lastSpace);
   }
-  if (fitted && lineBytes && whole.size() > 2 * lineBytes) {
-    const std::size_t end = first.find(' ') == std::string::npos ? std::max(first.size(), firstWord) : first.size();
-    second = Prefix(LTrim(std::string_view(whole).substr(end)), 0, lineBytes);
-  }
-  second = Trim(second);
+  // What was cut off the first line, word by word, is the second.
+  const std::string second = Trim(std::string_view(whole).substr(first.size()));
   TextLine& line1 = *panel_.SchrittTextArray[0];
   TextLine& line2 = *panel_.SchrittTextArray[1];
   if (second.empty()) {
