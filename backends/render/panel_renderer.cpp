@@ -242,15 +242,26 @@ PanelSize PanelPixelSize(sim::SimPanelFactory& panel, float tpp) {
   return PanelSize{static_cast<int>(std::round(right / tpp)) + 6, static_cast<int>(std::round(bottom / tpp))};
 }
 
+panel::DisplayList PanelDisplayList(sim::SimPanelFactory& panel, float tpp) {
+  const PanelSize size = PanelPixelSize(panel, tpp);
+  return panel::PaintPanel(panel.parts(), panel.surface(), tpp, size.width, size.height);
+}
+
+void DrawDisplayList(cairo_t* cr, const panel::DisplayList& list, float tpp) {
+  cairo_save(cr);
+  Canvas(cr, tpp).Draw(list);
+  cairo_restore(cr);
+}
+
 namespace {
 
 // The panel drawn on a new surface; the caller destroys it.
 cairo_surface_t* DrawPanel(sim::SimPanelFactory& panel, float tpp) {
-  PanelSize size = PanelPixelSize(panel, tpp);
+  const panel::DisplayList list = PanelDisplayList(panel, tpp);
   cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.width), std::max(1, size.height));
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, list.width), std::max(1, list.height));
   cairo_t* cr = cairo_create(surface);
-  Canvas(cr, tpp).Draw(panel::PaintPanel(panel.parts(), panel.surface(), tpp, size.width, size.height));
+  Canvas(cr, tpp).Draw(list);
   cairo_destroy(cr);
   return surface;
 }

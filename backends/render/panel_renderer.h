@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <string>
 
+#include "backends/panel/panel_painter.h"
 #include "backends/sim/sim_os.h"
 #include "backends/sim/sim_panel.h"
+
+typedef struct _cairo cairo_t;
 
 namespace ovrelt::render {
 
@@ -16,6 +19,11 @@ inline constexpr const char* kPanelFontFamilies = "Lucida Sans Unicode, DejaVu S
 // fontconfig's, asked for before the families above. Call it before anything is drawn or measured. False,
 // with why, when fontconfig cannot read the file as a font.
 bool UsePanelFontFile(const std::string& path, std::string* error);
+
+// What the pictures are drawn from: the panel's display list at its pixel size (PanelPixelSize).
+panel::DisplayList PanelDisplayList(sim::SimPanelFactory& panel, float twipsPerPixel);
+// Executes a display list on `cr`, one user unit a panel pixel (a PDF page draws the panel with it).
+void DrawDisplayList(cairo_t* cr, const panel::DisplayList& list, float twipsPerPixel);
 
 // The panel at its pixel size (twips / twips per pixel), drawn in the parts' creation order.
 bool RenderPanelPng(sim::SimPanelFactory& panel, float twipsPerPixel, const std::string& pngPath,

@@ -135,17 +135,21 @@ TEST(LongRun, AStoryboardSectionListsItsNewestEventsAndCountsTheEarlierOnes) {
   ASSERT_EQ(RunCommand(line.file(), line.out().string(), {}, out, err), kExitOk) << err.str();
   const std::string html = ReadFile(line.out() / "index.html");
   EXPECT_LT(html.size(), 100000u);
-  std::size_t listed = 0;
-  for (std::size_t at = html.find("<li><span"); at != std::string::npos; at = html.find("<li><span", at + 1)) ++listed;
-  EXPECT_EQ(listed, kListedEvents);
+  // The moment lists its newest events, each in words and, folded away, as its trace line.
+  const std::size_t pre = html.find("<pre>"), end = html.find("</pre>");
+  ASSERT_NE(pre, std::string::npos);
+  EXPECT_EQ(std::count(html.begin() + static_cast<std::ptrdiff_t>(pre), html.begin() + static_cast<std::ptrdiff_t>(end),
+                       '\n'),
+            static_cast<std::ptrdiff_t>(kListedEvents));
+  EXPECT_NE(html.find(">" + CountOf(kListedEvents, "trace line") + "</summary>"), std::string::npos);
   // The scenario's last step change is the last line listed; the first ones are only counted.
-  EXPECT_NE(html.find("events[300] variables"), std::string::npos);
-  EXPECT_EQ(html.find("events[1] variables"), std::string::npos);
-  const std::size_t before = html.find(" before these</li>");
+  EXPECT_NE(html.find("\"ev\":\"scenario\",\"index\":300,\"action\":\"variables\""), std::string::npos);
+  EXPECT_EQ(html.find("\"ev\":\"scenario\",\"index\":1,\"action\":\"variables\""), std::string::npos);
+  const std::size_t before = html.find(">before these: ");
   ASSERT_NE(before, std::string::npos);
-  const std::string counted = html.substr(html.rfind("<li", before), before - html.rfind("<li", before));
-  EXPECT_NE(counted.find(" scenario"), std::string::npos) << counted;
-  EXPECT_NE(html.find(" tick, "), std::string::npos) << "ticks are counted, not listed";
+  const std::string counted = html.substr(before, html.find("</li>", before) - before);
+  EXPECT_NE(counted.find(" scenario events"), std::string::npos) << counted;
+  EXPECT_NE(html.find(" ticks, "), std::string::npos) << "ticks are counted, not listed";
   EXPECT_NE(html.find(" idle ticks in "), std::string::npos) << "idle ticks are counted as the trace folds them";
   for (const auto& entry : std::filesystem::directory_iterator(line.out()))
     EXPECT_NE(entry.path().extension(), ".partial") << entry.path();

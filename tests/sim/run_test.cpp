@@ -494,7 +494,8 @@ TEST(Run, TheSummaryCountsInWordsAndNamesAMissingLanguageFile) {
   EXPECT_NE(text.find("\nTexts/en.json is missing in the file area: a step shows its text key"), std::string::npos)
       << text;
   const std::string html = ReadFile(line.out() / "index.html");
-  EXPECT_NE(html.find("1 report, 0 messages, 0 host errors."), std::string::npos);
+  EXPECT_NE(html.find("2 problems: 1 report, the language file missing."), std::string::npos);
+  EXPECT_NE(html.find("Report to the host: 5 in WerteLesen: busy"), std::string::npos);
   EXPECT_NE(html.find("Texts/en.json is missing in the file area"), std::string::npos);
 }
 

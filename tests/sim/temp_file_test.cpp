@@ -66,7 +66,7 @@ TEST(TempFile, EachWriterLeavesLinksAtTheTemporaryAndFinalNamesUntouched) {
          StoryboardFileWriter w;
          if (!w.Open(f, {}, e)) return false;
          for (const auto& ev : events) w.Event(ev);
-         return w.Commit("title", RunResult{}, e);
+         return w.Commit(ReportHeader{}, RunResult{}, e);
        }},
   };
   for (const auto& c : cases) {
@@ -96,7 +96,7 @@ TEST(TempFile, ARunsTraceStoryboardAndPicturesAndAServeSaveNeverWriteThroughAPla
   const fs::path out = dir.path() / "out";
   fs::create_directories(out);
   PlantedLinks links(out, {"trace.jsonl.partial", "index.html.partial", "index.html.sections.partial",
-                           "01-x.png.partial", "01-x.png", "trace.jsonl"});
+                           "01-x.png.partial", "01-x.png", "trace.jsonl", "report.pdf.partial", "report.pdf"});
   RunHooks hooks;
   hooks.render = [](sim::SimPanelFactory&, float, const std::string& png, std::string*) {
     WriteFile(png, "png");
@@ -107,6 +107,7 @@ TEST(TempFile, ARunsTraceStoryboardAndPicturesAndAServeSaveNeverWriteThroughAPla
   links.ExpectUntouched();
   EXPECT_EQ(ReadFile(out / "01-x.png"), "png");
   EXPECT_TRUE(IsPlainFile(out / "trace.jsonl"));
+  EXPECT_TRUE(IsPlainFile(out / "report.pdf"));
 
   nlohmann::ordered_json start = DefaultStartScenario(area.string());
   Scenario scenario = ParseScenario(start.dump(), "start", "/", sim::SimText::Known);

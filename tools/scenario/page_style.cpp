@@ -55,7 +55,7 @@ details.raw > summary { cursor: pointer; color: var(--muted); }
 details.raw pre, details.raw ul { background: #f6f6f6; border: 1px solid var(--rule); padding: 0.4em 0.6em; }
 img, svg { max-width: 100%; height: auto; }
 .panel-frame { display: inline-block; border: 1px solid #808080; line-height: 0; background: var(--panel-grey); }
-.panel-frame img { image-rendering: pixelated; display: block; }
+.panel-frame img { display: block; }
 .panel-hidden { position: relative; display: inline-block; line-height: 0; }
 .panel-hidden img { opacity: 0.28; filter: grayscale(1); }
 .panel-hidden::after { content: attr(data-label); position: absolute; inset: 0; display: flex; align-items: center;
@@ -80,6 +80,39 @@ img, svg { max-width: 100%; height: auto; }
   h2, h3 { break-after: avoid; }
 }
 )CSS";
+
+std::string HtmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string CountOf(std::size_t count, const std::string& noun) {
+  if (count == 1) return "1 " + noun;
+  const bool sibilant = noun.ends_with("x") || noun.ends_with("s") || noun.ends_with("ch") || noun.ends_with("sh");
+  return std::to_string(count) + " " + noun + (sibilant ? "es" : "s");
+}
 
 std::string PageStyleElement() { return std::string("<style>") + kPageStyle + "</style>\n"; }
 

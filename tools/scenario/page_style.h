@@ -1,6 +1,7 @@
 #pragma once
 // The one look of the simulator's pages (the dry run's report, the serve page, the atlas): the stylesheet
 // and the words all three use for the same things.
+#include <cstddef>
 #include <string>
 
 namespace ovrelt::simtool {
@@ -17,6 +18,11 @@ extern const char* const kPageStyle;
 
 // "<style>...</style>", to put into a page's head.
 std::string PageStyleElement();
+
+// Text made safe for HTML, in an element or an attribute.
+std::string HtmlEscape(const std::string& text);
+// "1 report", "3 reports", "2 message boxes": a count with its noun in the number it agrees with.
+std::string CountOf(std::size_t count, const std::string& noun);
 
 // A status code the control receives from opening and closing an external application, in words:
 // 1 "opened", 11 "not opened", 2 "closed", 12 "not closed"; any other code "code N".

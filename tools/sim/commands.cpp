@@ -8,6 +8,7 @@
 
 #include "backends/sim/sim_text.h"
 #include "tools/sim/check.h"
+#include "tools/sim/run_output.h"
 #include "tools/sim/text_helpers.h"
 #include "tools/scenario/scenario.h"
 #include "tools/scenario/storyboard.h"
@@ -15,42 +16,6 @@
 
 namespace ovrelt::simtool {
 namespace {
-
-// trace.jsonl and index.html, written as the run goes.
-class RunOutput : public RunObserver {
- public:
-  explicit RunOutput(std::filesystem::path dir) : dir_(std::move(dir)) {}
-
-  void Begin(const TraceWriteOptions& output) override {
-    std::string error;
-    if (!trace_.Open(dir_ / "trace.jsonl", output, &error) || !storyboard_.Open(dir_ / "index.html", output, &error))
-      throw OutputError(error);
-    // The storyboard tells what the trace holds: its idle ticks folded, each snapshot's section closed
-    // once the ticks held back before it are out.
-    trace_.SetFoldedListener([this](const sim::TraceEvent& e) {
-      if (e.ev == "snapshot" && !snapshots_.empty()) {
-        storyboard_.Snapshot(snapshots_.front());
-        snapshots_.pop_front();
-      }
-      storyboard_.Event(e);
-    });
-  }
-  void Event(const sim::TraceEvent& event) override { trace_.Write(event); }
-  void Snapshot(const SnapshotRecord& snapshot) override { snapshots_.push_back(snapshot); }
-
-  bool Commit(const std::string& title, const RunResult& result, std::string* error) {
-    if (!trace_.Commit(error)) return false;
-    for (const auto& s : snapshots_) storyboard_.Snapshot(s);
-    snapshots_.clear();
-    return storyboard_.Commit(title, result, error);
-  }
-
- private:
-  std::filesystem::path dir_;
-  TraceFileWriter trace_;
-  StoryboardFileWriter storyboard_;
-  std::deque<SnapshotRecord> snapshots_;  // each until its event comes out of the folding
-};
 
 // Does `work`; what stops it (a bad input, an output that cannot be written, running out of memory) is told
 // on `err` and gives the command's exit code. `whatStops` says what running out of memory leaves undone.
@@ -84,9 +49,8 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
   }
   if (outDir.empty()) outDir = (std::filesystem::path("out") / std::filesystem::path(scenarioFile).stem()).string();
 
-  RunOutput output(outDir);
-  RunHooks withOutput = hooks;
-  withOutput.observer = &output;
+  RunOutput output(outDir, ReportHeaderOf(scenario, ReportWorld::Simulator));
+  const RunHooks withOutput = output.With(hooks);
   RunResult result;
   // The run is unwound and its memory free again; the output's partial files go with `output`.
   if (auto stopped = Stopped([&] { result = RunScenario(scenario, outDir, withOutput); },
@@ -104,7 +68,7 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
     exit = kExitProblems;
   }
   std::string error;
-  if (!output.Commit(std::filesystem::path(scenarioFile).stem().string(), result, &error)) {
+  if (!output.Commit(result, &error)) {
     err << "schrittleiste-sim: " << error << "\n";
     return kExitProblems;
   }

@@ -252,7 +252,8 @@ int Player::WriteOutputs(std::ostream& err) {
     }
   std::string error;
   if (!simtool::WriteTraceFile(out_ / "trace.jsonl", result_.events, result_.output, &error) ||
-      !simtool::WriteStoryboard(out_ / "index.html", std::filesystem::path(s_.file).stem().string(), result_, &error)) {
+      !simtool::WriteStoryboard(out_ / "index.html", simtool::ReportHeaderOf(s_, simtool::ReportWorld::Winhost),
+                                result_, &error)) {
     err << "schrittleiste-winhost: " << error << "\n";
     return kExitProblems;
   }
