@@ -4,6 +4,7 @@
 // DIR/day.json          24 hours of virtual time on the example line: every 10 s a random valid step of
 //                       M1..M3, hand word and acknowledgement word; no snapshots
 // DIR/busy-day.json     the same with a change every 2-8 s
+// DIR/operator-day.json a change every 2-6 s, each offering the OK key pressed by the operator before the next
 // DIR/variables.json    a scenario with 160,000 variables
 // DIR/long-text.json    SchrittTextAnzeigen with a text of 16,000 words
 // DIR/sections/         a file area whose definitions file has 10,000 sections (for check)
@@ -24,6 +25,10 @@ using nlohmann::ordered_json;
 constexpr long long kDay = 24LL * 3600 * 1000;
 constexpr int kChangeEvery = 10000;                   // the day of the goals
 constexpr int kBusyGapMin = 2000, kBusyGapMax = 8000;  // a busier one
+constexpr int kOperatorGapMin = 2000, kOperatorGapMax = 6000;
+// The operator presses OK from this long after the change until this long before the next one.
+constexpr int kPressAfter = 600, kPressBefore = 100;
+constexpr int kOkOffered = 0x100;
 constexpr int kVariables = 160000;
 constexpr int kWords = 16000;
 constexpr int kSections = 10000;
@@ -58,19 +63,26 @@ void Write(const fs::path& file, const std::string& text) {
   if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
 }
 
-// A day of random line values, each change `gapMin` to `gapMax` ms after the one before.
-void Day(const fs::path& file, int gapMin, int gapMax) {
+// A day of random line values, each change `gapMin` to `gapMax` ms after the one before. With `presses`
+// the step is never acknowledged yet, and the operator presses OK on every step that offers it.
+void Day(const fs::path& file, int gapMin, int gapMax, bool presses = false) {
   ordered_json s = Scenario(LineVariables(), kDay);
   std::mt19937 random(11);
   std::uniform_int_distribution<int> gap(gapMin, gapMax), machine(1, 3), step(0, 9), hand(0, 3), ack(0, 1);
-  for (long long at = 200; at < kDay; at += gap(random)) {
+  for (long long at = 200, next = 0; at < kDay; at = next) {
     const int m = machine(random);
     const std::string ackName = "Ch1.M" + std::to_string(m) + "_T_zyk_allge<.mM" + std::to_string(m) + "_mw_visubits>";
+    const int stepCode = 1000 * m + step(random), handWord = hand(random) << 8, ackWord = ack(random) * 8;
     s["events"].push_back({{"at", at},
                            {"variables",
-                            {{"Ch1.T_zyk_linie<.mw_schritt_am>", 1000 * m + step(random)},
-                             {"Ch1.T_zyk_linie<.mw_handein>", hand(random) << 8},
-                             {ackName, ack(random) * 8}}}});
+                            {{"Ch1.T_zyk_linie<.mw_schritt_am>", stepCode},
+                             {"Ch1.T_zyk_linie<.mw_handein>", handWord},
+                             {ackName, presses ? 0 : ackWord}}}});
+    const int wait = gap(random);
+    next = at + wait;
+    if (presses && (handWord & kOkOffered))
+      s["events"].push_back({{"at", at + std::uniform_int_distribution<int>(kPressAfter, wait - kPressBefore)(random)},
+                             {"press", "SchrittOkKey"}});
   }
   Write(file, s.dump(1));
 }
@@ -124,6 +136,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     Day(dir / "day.json", kChangeEvery, kChangeEvery);
     Day(dir / "busy-day.json", kBusyGapMin, kBusyGapMax);
+    Day(dir / "operator-day.json", kOperatorGapMin, kOperatorGapMax, true);
     Variables(dir);
     LongText(dir);
     Sections(dir);

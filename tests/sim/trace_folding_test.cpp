@@ -83,26 +83,43 @@ TEST(TraceFolding, OnlyTicksThatReadWhatTheTickBeforeReadAreFoldedAndEveryOtherL
        Story().Ticks(500, 1500, 2003).Tick(2000, 2003, 8).Ticks(2500, 3000, 2003),
        {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1500*2", "tick@2000", "read@2000=2003", "read@2000=8",
         "tick@2500", "read@2500=2003", "read@2500=0", "idle@3000-3000*1"}},
-      {"a press splits the run: the tick before it is written in full",
+      {"a press between two ticks splits the run: the tick before it is the run's last",
        Story().Ticks(500, 1500, 2003).Event(1700, "press", {{"key", "SchrittOkKey"}}).Ticks(2000, 3000, 2003),
-       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1000*1", "tick@1500", "read@1500=2003", "read@1500=0",
-        "press@1700", "idle@2000-3000*3"}},
-      {"so does a write",
+       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1500*2", "press@1700", "idle@2000-3000*3"}},
+      {"so does a write, also right after the tick the run repeats",
        Story().Ticks(500, 1000, 2003).Event(1200, "write", {{"name", kAck}, {"value", 8}}).Ticks(1500, 2000, 2003),
-       {"tick@500", "read@500=2003", "read@500=0", "tick@1000", "read@1000=2003", "read@1000=0", "write@1200",
-        "idle@1500-2000*2"}},
+       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1000*1", "write@1200", "idle@1500-2000*2"}},
+      {"a tick that reads what the one before read, then a press and a changed read",
+       Story()
+           .Tick(500, 2003)
+           .Tick(1000, 2003)
+           .Event(1200, "press", {{"key", "SchrittOkKey"}})
+           .Event(1200, "read", {{"name", kAck}, {"value", 0}})
+           .Event(1200, "write", {{"name", kAck}, {"value", 8}})
+           .Tick(1500, 2003, 8)
+           .Tick(2000, 2003, 8),
+       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1000*1", "press@1200", "read@1200=0", "write@1200",
+        "tick@1500", "read@1500=2003", "read@1500=8", "idle@2000-2000*1"}},
       {"a report at the tick's own time keeps that tick whole",
        Story().Ticks(500, 1000, 2003).Event(1000, "report", {{"number", 6}}).Ticks(1500, 2000, 2003),
        {"tick@500", "read@500=2003", "read@500=0", "tick@1000", "read@1000=2003", "read@1000=0", "report@1000",
         "idle@1500-2000*2"}},
       {"a snapshot at the end of the trace",
        Story().Ticks(500, 2000, 2003).Event(2100, "snapshot", {{"name", "s"}}),
-       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1500*2", "tick@2000", "read@2000=2003", "read@2000=0",
-        "snapshot@2100"}},
+       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-2000*3", "snapshot@2100"}},
       {"a read of the host's own refresh after a tick is not the tick's",
        Story().Ticks(500, 1000, 2003).Event(1200, "read", {{"name", kStep}, {"value", 2003}}).Ticks(1500, 2000, 2003),
-       {"tick@500", "read@500=2003", "read@500=0", "tick@1000", "read@1000=2003", "read@1000=0", "read@1200=2003",
-        "idle@1500-2000*2"}},
+       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1000*1", "read@1200=2003", "idle@1500-2000*2"}},
+      {"a tick that reads more than the one before, then a line of a later time, is written in full",
+       Story()
+           .Ticks(500, 1000, 2003)
+           .Event(1500, "tick")
+           .Event(1500, "read", {{"name", kStep}, {"value", 2003}})
+           .Event(1500, "read", {{"name", kAck}, {"value", 0}})
+           .Event(1500, "read", {{"name", kAck}, {"value", 0}})
+           .Event(1700, "press", {{"key", "SchrittOkKey"}}),
+       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1000*1", "tick@1500", "read@1500=2003", "read@1500=0",
+        "read@1500=0", "press@1700"}},
       {"events never written do not split a run",
        Story().Ticks(500, 1000, 2003).Event(1200, "scenario", {{"index", 3}}).Ticks(1500, 2000, 2003),
        {"tick@500", "read@500=2003", "read@500=0", "idle@1000-2000*3"}},

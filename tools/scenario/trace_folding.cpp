@@ -67,6 +67,15 @@ void TraceFolder::Add(const sim::TraceEvent& e) {
       ++matched_;
       return;
     }
+    // A line of a later time is no line of the tick's: the tick read all it read before and did nothing
+    // more, so the run takes it as its last one and ends there.
+    if (e.t != heldTick_ && matched_ == previous_.reads.size()) {
+      SettleHeldTick();
+      EndRun();
+      state_ = State::kNone;
+      Emit(e);
+      return;
+    }
     Break();
   }
   if (state_ == State::kPassing && collecting_) {

@@ -1,9 +1,11 @@
 #pragma once
 // Idle ticks folded. A tick's reads are the read lines at its time that directly follow its tick line; a
-// tick is idle when those are its only lines until the next tick and they read exactly what the tick
-// before it read (names, values, errors: the same lines but for t). A run of idle ticks is written as one
-// line, {"t": first tick, "ev": "idle", "last": last tick, "ticks": how many}; any other line (a write, a
-// report, a press, a snapshot, a changed read) ends the run, and that tick is written in full.
+// tick is idle when those are its only lines at its time and they read exactly what the tick before it
+// read (names, values, errors: the same lines but for t). A run of idle ticks is written as one line,
+// {"t": first tick, "ev": "idle", "last": last tick, "ticks": how many}. Any other line ends the run: one
+// at the tick's own time (a changed or further read, a write, a report) keeps that tick in full; one of a
+// later time (a press, a snapshot, a write between two ticks) follows the run, whose last tick is the one
+// before it, so unfolding puts every line back where it was.
 #include <cstdint>
 #include <functional>
 #include <string>
