@@ -210,16 +210,37 @@ class VariableServer final : public Dual<IOvreltVariableServer, &IID_IOvreltVari
   std::map<std::wstring, OwnedVariant, NameOrder> values_{NameOrder{true}};
 };
 
-// The file area is the folder "area" in the sample folder. A name that would leave it is refused: the
-// control then shows no picture and reads nothing. Picture changes are written to pictures.txt.
+// Windows opens these names as devices in every folder, whatever extension follows and with trailing
+// blanks and dots: "NUL", "nul.", "NUL .gif", "COM1.txt", "CONIN$".
+bool IsDeviceName(const std::wstring& part) {
+  std::wstring stem = part.substr(0, part.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (_wcsicmp(stem.c_str(), device) == 0) return true;
+  // COM0 to COM9 and LPT0 to LPT9, also with the superscript digits 1 to 3.
+  return stem.size() == 4 && (_wcsnicmp(stem.c_str(), L"COM", 3) == 0 || _wcsnicmp(stem.c_str(), L"LPT", 3) == 0) &&
+         std::wcschr(L"0123456789\u00B9\u00B2\u00B3", stem[3]) != nullptr && stem[3] != L'\0';
+}
+
+// The file area is the folder "area" in the sample folder. A name that would leave it, names no file or
+// names a device is refused: the control then shows no picture and reads nothing. Picture changes are
+// written to pictures.txt.
 class PathResolver final : public Dual<IOvreltPathResolver, &IID_IOvreltPathResolver> {
  public:
   HRESULT STDMETHODCALLTYPE ResolvePath(BSTR relativeName, BSTR* fullName) override {
     if (fullName) *fullName = nullptr;
     std::wstring name = TextOf(relativeName);
-    if (name.find(L"..") != std::wstring::npos || name.find(L':') != std::wstring::npos ||
-        (!name.empty() && (name[0] == L'\\' || name[0] == L'/')))
+    if (name.empty()) return Raise(kOutsideTheArea, L"No file name");
+    if (name.find(L"..") != std::wstring::npos || name.find(L':') != std::wstring::npos || name[0] == L'\\' ||
+        name[0] == L'/')
       return Raise(kOutsideTheArea, L"Outside the file area: " + name);
+    for (size_t start = 0; start <= name.size();) {
+      size_t end = name.find_first_of(L"\\/", start);
+      if (end == std::wstring::npos) end = name.size();
+      if (IsDeviceName(name.substr(start, end - start)))
+        return Raise(kOutsideTheArea, L"A device, not a file of the file area: " + name);
+      start = end + 1;
+    }
     return ReturnText(SampleFolder() + L"\\" + kAreaFolder + L"\\" + name, fullName);
   }
 

@@ -57,6 +57,71 @@ echo "== register"
 register || fail "regsvr32 exit $?: $(tr -d '\r' <"$work/out" | head -5)"
 serves_sample || fail "the host ProgIDs do not lead to the sample after registering"
 
+echo "== the path resolver: names of the file area, names outside it, devices"
+# Name and what the resolver does: the full name in the area, or refused with vbObjectError + 1002.
+# Windows opens a device name in any folder, with any extension and trailing blanks or dots.
+cat >"$work/names" <<'EOF'
+Standard\Empty.gif|area
+MaterialChange/MaterialChange.dat|area
+Standard\NULL.gif|area
+CONSOLE.gif|area
+COM10.gif|area
+Texts\nul-and-void.json|area
+|refused
+NUL|refused
+Standard\NUL.gif|refused
+nul.|refused
+NUL .gif|refused
+NUL. .|refused
+AUX|refused
+COM1|refused
+lpt9.txt|refused
+CON|refused
+CONIN$|refused
+conout$.log|refused
+LPT1|refused
+COM¹|refused
+lpt³.txt|refused
+PRN.gif|refused
+Symbols\aux\Remote_1280.gif|refused
+..\Standard\Empty.gif|refused
+C:\Windows\win.ini|refused
+EOF
+# In the system's ANSI code page, as the script host reads a text file.
+cut -d'|' -f1 "$work/names" | sed 's/$/\r/' | iconv -f UTF-8 -t CP1252 >"$work/names.txt"
+# Each answer on a line of its own, numbered as the names are: the script host's output keeps no
+# blanks at a line's end.
+sed 's/$/\r/' >"$work/resolve.vbs" <<'EOF'
+Set resolver = CreateObject("OvreltSchrittleiste.PathResolver")
+Set names = CreateObject("Scripting.FileSystemObject").OpenTextFile(WScript.Arguments(0), 1)
+n = 0
+Do Until names.AtEndOfStream
+  name = names.ReadLine
+  n = n + 1
+  On Error Resume Next
+  full = resolver.ResolvePath(name)
+  If Err.Number <> 0 Then
+    WScript.Echo n & " refused " & Err.Number
+  Else
+    WScript.Echo n & " resolved " & full
+  End If
+  Err.Clear
+  On Error GoTo 0
+Loop
+WScript.Echo "done"
+EOF
+(cd "$work" && timeout 60 "$loader" cscript //nologo resolve.vbs names.txt >"$work/resolve.out" 2>&1 </dev/null)
+tr -d '\r' <"$work/resolve.out" >"$work/resolved"
+grep -qx done "$work/resolved" || fail "the resolver's script did not end: $(head -5 "$work/resolved")"
+n=0
+while IFS='|' read -r name expected; do
+  n=$((n + 1))
+  got=$(grep "^$n " "$work/resolved" | cut -d' ' -f2-)
+  want="refused -2147220502"
+  [ "$expected" = refused ] || want="resolved $OVRELT_SAMPLES\\area\\$name"
+  [ "$got" = "$want" ] || fail "ResolvePath('$name'): '$got', expected '$want'"
+done <"$work/names"
+
 echo "== the control in a container"
 SAMPLE_SNAPSHOT=$(winpath "$work/panel.bmp") run wine "$container" ||
   fail "the container's check failed: $(tr -d '\r' <"$work/out" | grep -E 'Failure|Expected|Which is|panel|symbol|text|key' | head -12)"
