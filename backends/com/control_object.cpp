@@ -7,6 +7,7 @@
 namespace ovrelt::com {
 
 void (*boundary_probe::g_inside)() = nullptr;
+void (*boundary_probe::g_entering)() = nullptr;
 
 ControlObject::ControlObject() { Server::ObjectCreated(); }
 

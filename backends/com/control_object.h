@@ -26,6 +26,9 @@ namespace boundary_probe {
 // Called inside the boundary before each call of the core; only tests set it (boundary_probe.h), so that
 // every kind of exception can be made to escape the core. Null in the server.
 extern void (*g_inside)();
+// Called as a member of the dual interface begins, before it reads its arguments: what fails there, outside
+// the core's call. Null in the server.
+extern void (*g_entering)();
 }  // namespace boundary_probe
 
 struct ControlObject;

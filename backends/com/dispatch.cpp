@@ -151,47 +151,93 @@ void FillException(EXCEPINFO* info, const RuntimeError& e, HRESULT hr) {
   info->bstrDescription = SysAllocString(win::Widen(e.description).c_str());
 }
 
-void SetComErrorInfo(const RuntimeError& e) {
+// The error information of a failure. What an earlier call left is cleared first: making the new one takes
+// memory, which may be what ran out, and a caller must never read a stale description instead.
+void SetComErrorInfo(const RuntimeError& e) noexcept {
+  SetErrorInfo(0, nullptr);
   ICreateErrorInfo* create = nullptr;
   if (FAILED(CreateErrorInfo(&create))) return;
-  create->SetGUID(IID__Schrittleiste);
-  create->SetDescription(const_cast<LPOLESTR>(win::Widen(e.description).c_str()));
-  create->SetSource(const_cast<LPOLESTR>(win::Widen(e.source.empty() ? "OvreltSchrittleiste" : e.source).c_str()));
-  IErrorInfo* info = nullptr;
-  if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-    SetErrorInfo(0, info);
-    info->Release();
+  try {
+    create->SetGUID(IID__Schrittleiste);
+    create->SetDescription(const_cast<LPOLESTR>(win::Widen(e.description).c_str()));
+    create->SetSource(const_cast<LPOLESTR>(win::Widen(e.source.empty() ? "OvreltSchrittleiste" : e.source).c_str()));
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+      SetErrorInfo(0, info);
+      info->Release();
+    }
+  } catch (...) {
   }
   create->Release();
 }
 
-// What a caller reads for a failure that the core did not describe: one the boundary contained, or a call
-// after the control was closed. Without it an early-bound caller would read whatever error an earlier
-// call on the thread left behind.
+// What a caller reads for a failure that the core did not describe: a null pointer, one the boundary
+// contained, or a call after the control was closed. Without it an early-bound caller would read whatever
+// error an earlier call on the thread left behind.
 std::string BoundaryDescription(const ControlObject& self, HRESULT hr, const char* member) {
   if (hr == E_OUTOFMEMORY) return "Out of memory";
+  if (hr == E_POINTER) return "Invalid pointer";
   if (!self.control || self.terminated) return "The control is closed";
   return std::string("The control failed unexpectedly in ") + member;
 }
 
+HRESULT Described(const ControlObject& self, HRESULT hr, const char* member) noexcept {
+  try {
+    SetComErrorInfo(RuntimeError(0, BoundaryDescription(self, hr, member)));
+  } catch (...) {
+    SetErrorInfo(0, nullptr);
+  }
+  return hr;
+}
+
+// A refusal whose status says all there is to say: a caller reads no description, not an earlier call's.
+HRESULT Cleared(HRESULT hr) noexcept {
+  SetErrorInfo(0, nullptr);
+  return hr;
+}
+
+// IDispatch's own failures: a null pointer, memory running out or a contained failure is described; any
+// other refusal leaves nothing to read but its status. An exception carries its own description.
+HRESULT DispatchFailure(const ControlObject& self, HRESULT hr, const char* member) noexcept {
+  if (SUCCEEDED(hr) || hr == DISP_E_EXCEPTION) return hr;
+  if (hr == E_POINTER || hr == E_OUTOFMEMORY || hr == E_UNEXPECTED) return Described(self, hr, member);
+  return Cleared(hr);
+}
+
+// A member of the interface: whatever fails in it, in the core or before it, leaves its own error information.
+template <class F>
+HRESULT DualMember(ControlObject& self, const char* name, F&& f) noexcept {
+  try {
+    if (boundary_probe::g_entering) boundary_probe::g_entering();
+    return f();
+  } catch (const std::bad_alloc&) {
+    return Described(self, E_OUTOFMEMORY, name);
+  } catch (...) {
+    return Described(self, E_UNEXPECTED, name);
+  }
+}
+
 template <class F>
 HRESULT Member(ControlObject& self, const char* name, F&& f) {
-  return Guarded([&] {
-    self.pendingError.reset();
-    HRESULT hr = self.Enter(name, std::forward<F>(f));
-    if (FAILED(hr)) {
-      SetComErrorInfo(self.pendingError ? *self.pendingError : RuntimeError(0, BoundaryDescription(self, hr, name)));
-    }
-    return hr;
-  });
+  self.pendingError.reset();
+  HRESULT hr = self.Enter(name, std::forward<F>(f));
+  if (FAILED(hr)) {
+    if (self.pendingError)
+      SetComErrorInfo(*self.pendingError);
+    else
+      Described(self, hr, name);
+  }
+  return hr;
 }
 
 // A property put: the caller's value as the core's type, handed to the core's setter.
 template <class Value, class Caller>
 HRESULT Put(ControlObject& self, const char* name, const Caller* rhs, void (Schrittleiste::*setter)(const Value&)) {
-  if (!rhs) return E_POINTER;
-  const Value v = *rhs;
-  return Member(self, name, [v, setter](Schrittleiste& s) { (s.*setter)(v); });
+  return DualMember(self, name, [&] {
+    if (!rhs) return Described(self, E_POINTER, name);
+    const Value v = *rhs;
+    return Member(self, name, [v, setter](Schrittleiste& s) { (s.*setter)(v); });
+  });
 }
 
 // The call's shape against the member's: its kind, its count and its named arguments. A read of a
@@ -235,32 +281,33 @@ HRESULT CallWithoutArguments(_Schrittleiste* object, const MemberShape& shape, V
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE DispatchPart::GetTypeInfoCount(UINT* count) {
-  if (!count) return E_POINTER;
+  if (!count) return DispatchFailure(self, E_POINTER, "GetTypeInfoCount");
   *count = 1;
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-  if (!info) return E_POINTER;
+  if (!info) return DispatchFailure(self, E_POINTER, "GetTypeInfo");
   *info = nullptr;
-  if (index != 0) return DISP_E_BADINDEX;
+  if (index != 0) return DispatchFailure(self, DISP_E_BADINDEX, "GetTypeInfo");
   *info = Server::TypeInfoOf(IID__Schrittleiste);
-  return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
+  return *info ? S_OK : DispatchFailure(self, TYPE_E_CANTLOADLIBRARY, "GetTypeInfo");
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  return Guarded([&]() -> HRESULT {
-    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    if (!names || !ids || count == 0) return E_INVALIDARG;
-    const Interface* in = TheInterface();
-    if (!in) return TYPE_E_CANTLOADLIBRARY;
-    return DispGetIDsOfNames(in->info, names, count, ids);
-  });
+  return DispatchFailure(self, Guarded([&]() -> HRESULT {
+                           if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+                           if (!names || !ids || count == 0) return E_INVALIDARG;
+                           const Interface* in = TheInterface();
+                           if (!in) return TYPE_E_CANTLOADLIBRARY;
+                           return DispGetIDsOfNames(in->info, names, count, ids);
+                         }),
+                         "GetIDsOfNames");
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
                                                VARIANT* result, EXCEPINFO* exception, UINT* argErr) {
-  return Guarded([&]() -> HRESULT {
+  const HRESULT hr = Guarded([&]() -> HRESULT {
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     const Interface* in = TheInterface();
     if (!in) return TYPE_E_CANTLOADLIBRARY;
@@ -308,6 +355,7 @@ HRESULT STDMETHODCALLTYPE DispatchPart::Invoke(DISPID id, REFIID riid, LCID, WOR
     }
     return hr;
   });
+  return DispatchFailure(self, hr, "Invoke");
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::put_start(VARIANT_BOOL* rhs) {
@@ -327,14 +375,16 @@ HRESULT STDMETHODCALLTYPE DispatchPart::put_HandOkErlaubt(VARIANT_BOOL* rhs) {
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::WerteLesen() {
-  return Member(self, "WerteLesen", [](Schrittleiste& s) { s.WerteLesen(); });
+  return DualMember(self, "WerteLesen",
+                    [&] { return Member(self, "WerteLesen", [](Schrittleiste& s) { s.WerteLesen(); }); });
 }
 
 HRESULT STDMETHODCALLTYPE DispatchPart::SchrittTextAnzeigen(BSTR* TextStr) {
-  if (!TextStr) return E_POINTER;
-  return Guarded([&] {
+  const char* name = "SchrittTextAnzeigen";
+  return DualMember(self, name, [&] {
+    if (!TextStr) return Described(self, E_POINTER, name);
     const std::string text = win::FromBstr(*TextStr);
-    return Member(self, "SchrittTextAnzeigen", [&text](Schrittleiste& s) { s.SchrittTextAnzeigen(text); });
+    return Member(self, name, [&text](Schrittleiste& s) { s.SchrittTextAnzeigen(text); });
   });
 }
 

@@ -17,6 +17,7 @@
 #include "backends/com/server.h"
 #include "tests/win/com/dual_members.h"
 #include "tests/win/com/host_world.h"
+#include "tests/win/com/stale_error_info.h"
 #include "tools/hosting/dispatch_call.h"
 
 namespace {
@@ -141,6 +142,38 @@ TEST_F(Boundary, EachKindOfEscapeThroughEachMemberOfTheDualInterface) {
   EXPECT_EQ(d->WerteLesen(), S_OK);
   VARIANT_BOOL off = VARIANT_FALSE;
   EXPECT_EQ(d->put_HandOkErlaubt(&off), S_OK);
+}
+
+// Memory running out, or anything else escaping, as a member begins and before the core is called (while it
+// reads its arguments): the caller reads a description of that failure, never what an earlier call left.
+TEST_F(Boundary, AnEscapeBeforeTheCoresCallIsDescribedToo) {
+  const KindCase cases[] = {
+      {"out of memory", Kind::kBadAlloc, E_OUTOFMEMORY, L"Out of memory", L"OvreltSchrittleiste"},
+      {"another std::exception", Kind::kStdException, E_UNEXPECTED, L"The control failed unexpectedly in @",
+       L"OvreltSchrittleiste"},
+  };
+  DualArguments args;
+  args.text = SysAllocString(L"1:Grenze");
+  _Schrittleiste* d = dual_;
+  for (const KindCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    g_kind = k.kind;
+    for (const DualMember& m : DualMembers(d, args)) {
+      SCOPED_TRACE(m.name);
+      LeaveStaleErrorInfo();
+      HRESULT hr = S_OK;
+      {
+        ovrelt::com::boundary_probe::Scoped probe(Throw, &ovrelt::com::boundary_probe::g_entering);
+        hr = m.call();
+      }
+      EXPECT_EQ(hr, k.status);
+      const SeenError seen = ReadError();
+      EXPECT_EQ(seen.description, Expand(k.description, m.name));
+      EXPECT_EQ(seen.source, k.source);
+    }
+  }
+  SysFreeString(args.text);
+  EXPECT_EQ(d->WerteLesen(), S_OK);
 }
 
 TEST_F(Boundary, EachKindOfEscapeByName) {

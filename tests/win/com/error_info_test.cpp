@@ -5,11 +5,13 @@
 #include <ocidl.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "schrittleiste.h"
 #include "tests/win/com/dual_members.h"
 #include "tests/win/com/host_world.h"
+#include "tests/win/com/stale_error_info.h"
 #include "tools/hosting/dispatch_call.h"
 
 namespace {
@@ -135,6 +137,70 @@ TEST_F(ErrorInfo, EveryMemberOfAClosedControlSaysSo) {
     EXPECT_EQ(seen.source, L"OvreltSchrittleiste");
   }
   SysFreeString(args.text);
+}
+
+// A null pointer fails each member as it comes in, before the core is called: the caller still reads a
+// description of that failure, never what an earlier call left.
+TEST_F(ErrorInfo, ANullPointerIsDescribedAsItself) {
+  _Schrittleiste *d = dual_;
+  IDispatch *dispatch = dual_;
+  struct Case {
+    const char *name;
+    std::function<HRESULT()> call;
+  } cases[] = {
+      {"start", [d] { return d->put_start(nullptr); }},
+      {"AktuelleMaschine", [d] { return d->put_AktuelleMaschine(nullptr); }},
+      {"BackColor", [d] { return d->put_BackColor(nullptr); }},
+      {"HandOkErlaubt", [d] { return d->put_HandOkErlaubt(nullptr); }},
+      {"SchrittTextAnzeigen", [d] { return d->SchrittTextAnzeigen(nullptr); }},
+      {"KopfzeileGedrueckt", [d] { return d->put_KopfzeileGedrueckt(nullptr); }},
+      {"GetTypeInfoCount", [dispatch] { return dispatch->GetTypeInfoCount(nullptr); }},
+      {"GetTypeInfo", [dispatch] { return dispatch->GetTypeInfo(0, 0, nullptr); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    LeaveStaleErrorInfo();
+    EXPECT_EQ(c.call(), E_POINTER);
+    const SeenError seen = ReadError(d);
+    EXPECT_EQ(seen.description, L"Invalid pointer");
+    EXPECT_EQ(seen.source, L"OvreltSchrittleiste");
+  }
+}
+
+// IDispatch's refusals of a call's shape: the status is all a caller reads, not an earlier description.
+TEST_F(ErrorInfo, ARefusedCallByNameLeavesNoEarlierDescription) {
+  IDispatch *dispatch = dual_;
+  VARIANT extra = Int(1);
+  struct Case {
+    const char *what;
+    std::function<HRESULT()> call;
+    HRESULT status;
+  } cases[] = {
+      {"an unknown name",
+       [dispatch] {
+         LPOLESTR names[] = {const_cast<LPOLESTR>(L"NoSuchMember")};
+         DISPID id = 0;
+         return dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+       },
+       DISP_E_UNKNOWNNAME},
+      {"a second type information",
+       [dispatch] {
+         ITypeInfo *info = nullptr;
+         return dispatch->GetTypeInfo(1, 0, &info);
+       },
+       DISP_E_BADINDEX},
+      {"an argument too many", [dispatch, &extra] { return Method(dispatch, kWerteLesen, &extra, 1); },
+       DISP_E_BADPARAMCOUNT},
+      {"an unknown member", [dispatch] { return Method(dispatch, 12345, nullptr, 0); }, DISP_E_MEMBERNOTFOUND},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    LeaveStaleErrorInfo();
+    EXPECT_EQ(c.call(), c.status);
+    IErrorInfo *info = nullptr;
+    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);
+    if (info) info->Release();
+  }
 }
 
 }  // namespace
