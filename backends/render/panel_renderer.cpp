@@ -168,6 +168,8 @@ class Canvas {
         reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(p->argb->data())), CAIRO_FORMAT_ARGB32, p->width,
         p->height, stride);
     cairo_set_source_surface(cr_, img, i.x, i.y);
+    // A picture's own pixels at any scale (a PDF page): a viewer smoothing it would blur its edges.
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
     cairo_paint(cr_);
     cairo_surface_destroy(img);
   }
