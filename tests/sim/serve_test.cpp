@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -184,6 +185,83 @@ TEST(Serve, SetAdvancePressGivesTheAcknowledgementAndTheSavedScenarioReplaysToTh
   std::filesystem::path file = saved["file"].get<std::string>();
   EXPECT_EQ(file.parent_path(), std::filesystem::absolute(s.dir / "out").lexically_normal());
   EXPECT_EQ(s.Replay(file), s.Trace());
+}
+
+// The page shows the trace in the report's words: each line beside its words, who acted named.
+TEST(Serve, TheTraceComesWithEachLineInPlainWords) {
+  Served s;
+  s.Event({{"variables", {{kSchrittAm, 2003}, {kHandEin, 257}}}});
+  s.Advance(600);
+  s.Event({{"press", "SchrittOkKey"}});
+  json t = s.Get("/api/trace");
+  ASSERT_EQ(t["words"].size(), t["lines"].size());
+  std::map<std::string, json> first;  // the words of the first line of each kind
+  for (std::size_t i = 0; i < t["lines"].size(); ++i) first.emplace(t["lines"][i]["ev"], t["words"][i]);
+  struct Case {
+    const char* ev;
+    const char* text;
+    const char* actor;
+  } cases[] = {
+      {"press", "The operator presses the OK key", "operator"},
+      {"write", "The control writes the acknowledgement word of M2 8: the step is acknowledged", "control"},
+      {"tick", "The control's timer ticks", "control"},
+      {"read", "The control reads the machine count 3", "control"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(first.count(c.ev)) << c.ev << ": " << t.dump();
+    EXPECT_NE(first[c.ev]["text"].get<std::string>().find(c.text), std::string::npos) << first[c.ev];
+    EXPECT_EQ(first[c.ev]["actor"], c.actor) << first[c.ev];
+  }
+  // What was done, which trace.jsonl does not hold, stands before the first line it brought about.
+  std::vector<std::string> done;
+  for (const auto& a : t["actions"]) {
+    done.push_back(a["words"]["actor"].get<std::string>() + ": " + a["words"]["text"].get<std::string>());
+    const auto before = a["before"].get<std::size_t>();
+    ASSERT_LT(before, t["lines"].size());
+    EXPECT_GE(t["lines"][before]["t"], a["t"]) << a;
+  }
+  EXPECT_EQ(done,
+            (std::vector<std::string>{"host: The host sets HandOkErlaubt = True", "host: The host sets start = True",
+                                      "line: The line sets hand input word 257, step code 2003 (machine 2, step 3)"}));
+  // Asked again from a later line, only what stands before it comes.
+  const auto later = s.Get("/api/trace?from=" + std::to_string(t["lines"].size() - 1));
+  EXPECT_TRUE(later["actions"].empty()) << later["actions"];
+}
+
+// A bad live event is refused in the session's words: what was wrong with that action, never the place the
+// scenario reader gives an event of a file.
+TEST(Serve, ABadLiveEventSaysWhatWasWrongWithIt) {
+  Served s;
+  const struct {
+    json event;
+    std::string said;
+  } cases[] = {
+      {{{"press", "Enter"}},
+       "press: \"Enter\" is no key of the panel: expected \"SchrittOkKey\" (the OK key) or \"SchrittFunkKey\" (the "
+       "function key)"},
+      {{{"press", 3}}, "press: 3 is no key of the panel"},
+      {{{"set", {{"start", "yes"}}}}, "set.start: expected true, false or a 16-bit integer, got a string"},
+      {{{"call", "Refresh"}}, "call: expected \"WerteLesen\" or \"SchrittTextAnzeigen\""},
+      {{{"fail", {{"op", "Nope"}}}}, "fail.op: expected \"ReadVariable\""},
+      {{{"snapshot", ""}}, "snapshot: expected a name for the snapshot"},
+      {json::object(), "no action (one of set, call, variables, press, fail, snapshot, desktop, destroy)"},
+      {{{"press", "SchrittOkKey"}, {"at", 5}}, "at: an event of the session happens now: leave out \"at\""},
+      {json::array({1}), "expected an event: an object with one action"},
+      {{{"desktop", {{"close", "Nothing here"}}}}, "desktop: close: no window \"Nothing here\" is open"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = s.Event(c.event, 400)["error"].get<std::string>();
+    EXPECT_EQ(error.rfind(c.said, 0), 0u) << c.event << " gave: " << error;
+    EXPECT_EQ(error.find("events["), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("event: ", 0), std::string::npos) << error;
+  }
+
+  // Once the control is gone its keys cannot be pressed, and the page is told so.
+  s.Event({{"destroy", true}});
+  EXPECT_EQ(s.Event({{"press", "SchrittOkKey"}}, 400)["error"],
+            "press: the control is destroyed: its keys can no longer be pressed");
+  EXPECT_EQ(s.Event({{"call", "WerteLesen"}}, 400)["error"],
+            "call: the control is destroyed: the host can no longer reach it");
 }
 
 TEST(Serve, ASessionStartedFromAScenarioWithWaitsAndFailuresReplaysToTheSameTrace) {

@@ -85,7 +85,9 @@ void Refuse(httplib::Response& res, int status, const std::string& message) {
 nlohmann::json Body(const httplib::Request& req) { return ParseJsonInput(req.body, "the request body").root; }
 
 nlohmann::ordered_json State(ServeSession& s) {
-  return {{"now", s.Now()},
+  return {{"area", s.Shown(s.AreaName())},
+          {"screen", {{"widthPixels", s.Screen().widthPixels}, {"heightPixels", s.Screen().heightPixels}}},
+          {"now", s.Now()},
           {"alive", s.Alive()},
           {"ended", s.Ended()},
           {"traceSize", s.TraceSize()},
@@ -221,10 +223,16 @@ void GetTrace(World w, const httplib::Request& req, httplib::Response& res) {
   }
   std::lock_guard<std::mutex> lock(w.mutex);
   nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-  for (auto& line : w.session.TraceLines(from)) lines.push_back(std::move(line));
+  std::vector<nlohmann::json> words, actions;
+  for (auto& line : w.session.TraceLines(from, &words, &actions)) lines.push_back(std::move(line));
   const std::size_t omitted = w.session.TraceOmitted();
   Reply(res, 200,
-        {{"from", std::max(from, omitted)}, {"next", w.session.TraceSize()}, {"omitted", omitted}, {"lines", lines}});
+        {{"from", std::max(from, omitted)},
+         {"next", w.session.TraceSize()},
+         {"omitted", omitted},
+         {"lines", lines},
+         {"words", words},
+         {"actions", actions}});
 }
 
 void GetPanelPng(World w, const httplib::Request&, httplib::Response& res) {

@@ -10,6 +10,7 @@
 #include "tools/scenario/definitions_file.h"
 #include "tools/scenario/language_texts.h"
 #include "tools/scenario/login_keys.h"
+#include "tools/scenario/report_words.h"
 #include "tools/sim/snapshot.h"
 #include "tools/scenario/temp_file.h"
 
@@ -24,6 +25,46 @@ constexpr std::size_t kTraceWindow = 1024;
 std::string WithoutTrailingSlash(std::string text) {
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
+}
+
+// A trace line in the report's plain words, and the routine lines the report only counts in words of
+// the page's own.
+nlohmann::json LineWords(const sim::TraceEvent& e, const TraceWriteOptions& output) {
+  EventWords words;
+  if (e.ev == "tick") {
+    words = {"The control's timer ticks: it reads the line's values", Actor::Control};
+  } else if (e.ev == kIdleKind) {
+    const auto ticks = e.fields.value("ticks", std::int64_t{0});
+    words = {std::to_string(ticks) + (ticks == 1 ? " tick" : " ticks") + " until " +
+                 Seconds(e.fields.value("last", e.t)) + " read the same values: nothing changed",
+             Actor::Control};
+  } else if (e.ev == "snapshot") {
+    words = {"Snapshot \u201C" + Clean(e.fields.value("name", std::string()), output) + "\u201D", Actor::Control};
+  } else {
+    words = WordsOf(e, output);
+  }
+  return {{"text", words.text}, {"actor", ActorClass(words.actor)}, {"problem", words.problem}};
+}
+
+// A scenario's event as the page's trace shows it, before the line at `before`.
+nlohmann::json ActionWords(std::size_t before, const sim::TraceEvent& e, const TraceWriteOptions& output) {
+  return {{"before", before}, {"t", e.t}, {"words", LineWords(e, output)}};
+}
+
+// An event refused in the words of the session: it happens now and is one action, so the scenario
+// reader's place ("event: events[0].press") is only the action's name.
+std::string SessionWords(const std::string& readerMessage) {
+  for (const char* place : {"event: events[0].", "event: events[0]: ", "event: "})
+    if (readerMessage.rfind(place, 0) == 0) return readerMessage.substr(std::char_traits<char>::length(place));
+  return readerMessage;
+}
+
+// The keys a press names, as the operator knows them.
+void CheckPress(const nlohmann::json& key) {
+  if (key.is_string() && (key == "SchrittOkKey" || key == "SchrittFunkKey")) return;
+  throw InputError("press: " + (key.is_string() ? "\"" + key.get<std::string>() + "\"" : key.dump()) +
+                   " is no key of the panel: expected \"SchrittOkKey\" (the OK key) or \"SchrittFunkKey\" (the "
+                   "function key)");
 }
 
 bool PlainFileName(const std::string& name) {
@@ -61,8 +102,12 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
   // Lines as `run` writes them: each once it is settled, as a burst of keys is counted up until then.
   folder_.SetSink([this](const sim::TraceEvent& e) {
     nlohmann::ordered_json line = TraceLine(e, output_);
-    if (line.is_null()) return;
-    lines_.push_back(std::move(line));
+    if (line.is_null()) {
+      if (e.ev == "scenario") actions_.push_back(ActionWords(TraceSize(), e, output_));
+      if (actions_.size() > kServeTraceLines) actions_.pop_front();
+      return;
+    }
+    lines_.push_back({std::move(line), LineWords(e, output_)});
     if (lines_.size() > kServeTraceLines) {
       lines_.pop_front();
       ++omitted_;
@@ -188,21 +233,33 @@ void ServeSession::Advance(std::int64_t ms) {
 }
 
 void ServeSession::Perform(const nlohmann::json& event) {
-  if (endedAt_) throw InputError("event: the session has ended");
-  if (!event.is_object()) throw InputError("event: expected an object");
-  if (event.contains("at")) throw InputError("event: at: an event happens now, it takes no time");
+  if (!event.is_object())
+    throw InputError("expected an event: an object with one action, such as {\"press\": \"SchrittOkKey\"}");
+  std::string action = "event";
+  for (const char* name : {"set", "call", "variables", "press", "fail", "snapshot", "desktop", "destroy"})
+    if (event.contains(name)) action = name;
+  if (endedAt_) throw InputError(action + ": the session has ended, nothing more can be done");
+  if (event.contains("at")) throw InputError("at: an event of the session happens now: leave out \"at\"");
+  if (event.contains("press")) CheckPress(event["press"]);
   nlohmann::ordered_json recorded = {{"at", 0}};
   for (const auto& [key, value] : event.items()) recorded[key] = value;
   nlohmann::ordered_json doc = {{"fileArea", fileArea_.string()}, {"events", nlohmann::ordered_json::array({recorded})}};
-  Scenario parsed = ParseScenario(doc.dump(), "event", "/", sim::SimText::Known);
-  ScenarioEvent e = parsed.events.at(0);
+  ScenarioEvent e;
+  try {
+    e = ParseScenario(doc.dump(), "event", "/", sim::SimText::Known).events.at(0);
+  } catch (const InputError& error) {
+    throw InputError(SessionWords(error.what()));
+  }
   Settle();
   recorded["at"] = e.at = Now();
   const bool needsControl = std::holds_alternative<SetAction>(e.action) ||
                             std::holds_alternative<CallAction>(e.action) ||
                             std::holds_alternative<PressAction>(e.action) ||
                             std::holds_alternative<DestroyAction>(e.action);
-  if (needsControl && !Alive()) throw InputError("event: the control is already destroyed");
+  if (needsControl && !Alive())
+    throw InputError(action + ": the control is destroyed: " +
+                     (std::holds_alternative<PressAction>(e.action) ? "its keys can no longer be pressed"
+                                                                    : "the host can no longer reach it"));
   if (const auto* desktop = std::get_if<DesktopAction>(&e.action)) CheckDesktopTarget(*desktop);
   e.index = recorded_.size();
   recorded_.push_back(std::move(recorded));
@@ -211,16 +268,29 @@ void ServeSession::Perform(const nlohmann::json& event) {
   Guarded(e.at, [&] { stage_->Perform(e); });
 }
 
-std::vector<nlohmann::ordered_json> ServeSession::TraceLines(std::size_t from) const {
+std::vector<nlohmann::ordered_json> ServeSession::TraceLines(std::size_t from, std::vector<nlohmann::json>* words,
+                                                             std::vector<nlohmann::json>* actions) const {
   if (from > TraceSize()) return {};
-  from = std::max(from, omitted_) - omitted_;
-  std::vector<nlohmann::ordered_json> out(lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end());
+  const std::size_t first = std::max(from, omitted_);
+  std::vector<nlohmann::ordered_json> out;
+  for (auto it = lines_.begin() + static_cast<std::ptrdiff_t>(first - omitted_); it != lines_.end(); ++it) {
+    out.push_back(it->line);
+    if (words) words->push_back(it->words);
+  }
+  if (actions)
+    for (const auto& a : actions_)
+      if (a["before"].get<std::size_t>() >= first) actions->push_back(a);
   // What the trace would hold if it ended now: the ticks held back and the newest event as it stands. The
   // page asks for these again from TraceSize() on.
   TraceFolder now = folder_;
   now.SetSink([&](const sim::TraceEvent& e) {
     nlohmann::ordered_json line = TraceLine(e, output_);
-    if (!line.is_null()) out.push_back(std::move(line));
+    if (line.is_null()) {
+      if (actions && e.ev == "scenario") actions->push_back(ActionWords(first + out.size(), e, output_));
+      return;
+    }
+    out.push_back(std::move(line));
+    if (words) words->push_back(LineWords(e, output_));
   });
   const sim::Trace& trace = stage_->world().trace;
   if (trace.size() > settledEvents_ && !trace.events().empty()) now.Add(trace.events().back());
@@ -242,6 +312,11 @@ nlohmann::ordered_json ServeSession::Variables() const {
 }
 
 nlohmann::ordered_json ServeSession::Host() const { return host_; }
+
+std::string ServeSession::AreaName() const {
+  const std::filesystem::path named = fileArea_.has_filename() ? fileArea_ : fileArea_.parent_path();
+  return named.filename().string();
+}
 
 std::string ServeSession::PanelPng(std::string* error) {
   if (!Alive()) {
@@ -320,13 +395,13 @@ void ServeSession::CheckDesktopTarget(const DesktopAction& action) {
   if (action.end) {
     for (const auto& p : w.processes.StartedProcesses())
       if (p.program == action.target && !w.processes.Ended(p.process)) return;
-    throw InputError("event: desktop: end: no program \"" + action.target + "\" is running");
+    throw InputError("desktop: end: no program \"" + action.target + "\" is running");
   }
   for (Long handle : w.desktop.ZOrder())
     if (handle != stage_->hostWindow() && w.desktop.TitleOf(handle) == action.target) return;
   if (w.desktop.TitleOf(stage_->hostWindow()) == action.target)
-    throw InputError("event: desktop: close: the host's window closes only with the host");
-  throw InputError("event: desktop: close: no window \"" + action.target + "\" is open");
+    throw InputError("desktop: close: the host's window closes only with the host");
+  throw InputError("desktop: close: no window \"" + action.target + "\" is open");
 }
 
 nlohmann::ordered_json ServeSession::Desktop() {

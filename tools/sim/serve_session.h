@@ -49,7 +49,11 @@ class ServeSession {
   bool Ended() const { return endedAt_.has_value(); }
   // The trace as trace.jsonl writes it, from line `from` on (or the oldest one kept, TraceOmitted()); the
   // last lines may still change (a burst of keys counted up, idle ticks folded) until they are settled.
-  std::vector<nlohmann::ordered_json> TraceLines(std::size_t from) const;
+  // `words`, when given, gets each line in the report's plain words: {"text", "actor", "problem"}; `actions`
+  // the scenario's own events (the start's and those done here), which trace.jsonl does not hold, each in
+  // words with the line it comes before: {"before", "t", "words"}.
+  std::vector<nlohmann::ordered_json> TraceLines(std::size_t from, std::vector<nlohmann::json>* words = nullptr,
+                                                 std::vector<nlohmann::json>* actions = nullptr) const;
   // The settled lines: where the next TraceLines should start.
   std::size_t TraceSize() const { return omitted_ + lines_.size(); }
   // Only the newest lines are kept: how many earlier ones are gone.
@@ -86,6 +90,9 @@ class ServeSession {
 
   const std::filesystem::path& outDir() const { return outDir_; }
   float TwipsPerPixel() const { return start_.screen.twipsPerPixel; }
+  const ScreenSpec& Screen() const { return start_.screen; }
+  // The file area's folder name, as the page's title shows it (never its path on this machine).
+  std::string AreaName() const;
 
  private:
   void AdvanceTo(std::int64_t at);
@@ -110,7 +117,12 @@ class ServeSession {
   TraceFolder folder_{nullptr};
   TraceFileWriter traceFile_;  // the whole trace, as `run` writes it, made whole at the end
   std::optional<std::int64_t> endedAt_;
-  std::deque<nlohmann::ordered_json> lines_;  // the newest settled ones
+  struct ShownLine {
+    nlohmann::ordered_json line;
+    nlohmann::json words;
+  };
+  std::deque<ShownLine> lines_;         // the newest settled ones
+  std::deque<nlohmann::json> actions_;  // the newest of the scenario's events, as TraceLines gives them
   std::size_t omitted_ = 0;
   std::size_t settledEvents_ = 0;              // of every kind, written or not
   std::vector<nlohmann::ordered_json> recorded_;  // in order, each with its "at"

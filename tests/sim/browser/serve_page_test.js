@@ -1,5 +1,8 @@
-// Drives the serve page in headless chromium as an engineer would: sets the line, reads the drawn panel's
-// pixels, clicks the OK key on it, records and saves, and replays the saved scenario with `run`.
+// Drives the serve page in headless chromium on a screen of 1280 by 800 pixels as an engineer would: the page
+// fits the screen with the panel at its true size on top, a hidden panel is marked, the line is set, the
+// drawn panel's pixels read, the OK key clicked on it and pressed from the keyboard, the trace read in plain
+// words and filtered, a bad action told in the session's words, and the session recorded, saved and
+// replayed with `run`.
 // usage: node serve_page_test.js SIM FILEAREA
 'use strict';
 const assert = require('node:assert/strict');
@@ -168,7 +171,7 @@ async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-page-'));
   const out = path.join(work, 'out');
   const {child, url, exited} = await startServe(sim, area, out);
-  const browser = await launch(work, {width: 1400, height: 1000});
+  const browser = await launch(work, {width: 1280, height: 800});
   try {
     const page = await browser.newPage();
     const errors = [];
@@ -178,6 +181,20 @@ async function main() {
     const idle = await newPanel(page, '');
     const before = await panelShot(page, browser);
     assert.ok(yellowShare(before, 0, before.width) < 0.1, 'the idle panel is not yellow');
+
+    // The page fits the screen: nothing scrolls sideways, and the panel is on top at its true size.
+    const fit = await page.evaluate(() => {
+      const img = document.getElementById('panel'), r = img.getBoundingClientRect();
+      return {wide: document.documentElement.scrollWidth, window: window.innerWidth, top: r.top, left: r.left,
+              right: r.right, shown: r.width, natural: img.naturalWidth};
+    });
+    assert.ok(fit.wide <= fit.window, `the page is ${fit.wide} pixels wide on a screen of ${fit.window}`);
+    assert.ok(fit.natural > 1200 && fit.shown === fit.natural, `the panel at its true size: ${JSON.stringify(fit)}`);
+    assert.ok(fit.top < 120 && fit.left >= 0 && fit.right <= fit.window, `the panel in view on top: ${JSON.stringify(fit)}`);
+    // No step is active: after the first refresh the control hides its panel, and the page says so.
+    await oneSecond(page);
+    await page.waitForFunction(() => document.getElementById('panelBox').classList.contains('panel-hidden'), kWait);
+    assert.match(await page.$eval('#panelNote', (e) => e.textContent), /^panel hidden/);
 
     // Machine 2, step 3, bits 0 (hand) and 8 (OK offered), each sent on its own, then a second of virtual time.
     const eventsBefore = (await api(page, 'GET', '/api/scenario')).events.length;
@@ -212,8 +229,28 @@ async function main() {
     const box = await (await page.$('#panel')).boundingBox();
     const scale = box.width / shot.width;
     await page.mouse.click(box.x + (keyLeft + keyRight) / 2 * scale, box.y + box.height / 2);
-    await page.waitForFunction((name) => [...document.querySelectorAll('#trace li')].some(
-        (li) => li.dataset.ev === 'write' && li.textContent.includes(name)), kWait, kAck);
+    await page.waitForFunction(() => [...document.querySelectorAll('#trace li')].some(
+        (li) => li.dataset.ev === 'write' && li.textContent.includes('acknowledgement word of M2 8')), kWait);
+    assert.ok(!(await page.$eval('#panelBox', (e) => e.classList.contains('panel-hidden'))), 'the panel is shown');
+
+    // The trace in the report's words, filtered by who acted.
+    const pressed = () => page.$$eval('#trace li[data-ev="press"]', (li) => li.map((l) => l.textContent));
+    assert.ok((await pressed()).some((t) => t.includes('The operator presses the OK key')), (await pressed()).join('\n'));
+    await page.click('[data-who="operator"]');
+    assert.deepEqual(await pressed(), [], 'the operator\'s lines filtered out');
+    await page.click('[data-who="operator"]');
+    // The operator's key from the keyboard, where no field takes the typing.
+    const presses = (await pressed()).length;
+    await page.$eval('#pressOk', (b) => b.blur());
+    await page.keyboard.press('o');
+    await page.waitForFunction((n) => document.querySelectorAll('#trace li[data-ev="press"]').length > n, kWait, presses);
+
+    // A value the host cannot set is refused in the session's words, naming the property.
+    await page.$eval('#backColor', (e) => { e.value = '99999999999'; e.dispatchEvent(new Event('change')); });
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '', kWait);
+    const refused = await page.$eval('#message', (e) => e.textContent);
+    assert.match(refused, /^set\.BackColor: expected true, false or a 32-bit integer/);
+    assert.ok(!refused.includes('events['), refused);
 
     // A second tab that runs the clock as fast as it goes, closed while its request is under way.
     const polling = await browser.newPage();
@@ -254,7 +291,9 @@ async function main() {
 
     await desktopButtons(browser, sim, area, work);
     await endButton(browser, sim, area, work);
-    console.log('serve page: panel yellow with the OK key, acknowledgement listed, recording replayed to the same trace, ' +
+    console.log('serve page: fits 1280 by 800 with the panel at its true size, a hidden panel marked, panel yellow with ' +
+                'the OK key, acknowledgement in words, trace filtered, a key from the keyboard, a refusal in the ' +
+                'session\'s words, recording replayed to the same trace, ' +
                 'texts and definitions shown, 403 without token, a program ended and a window closed from the desktop list, ' +
                 'the session ended with its trace written');
   } finally {
