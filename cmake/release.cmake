@@ -32,12 +32,25 @@ add_custom_command(OUTPUT ${debdoc}/changelog.gz ${debdoc}/copyright
   VERBATIM)
 add_custom_target(schrittleiste-sim-debian-doc ALL DEPENDS ${debdoc}/changelog.gz ${debdoc}/copyright)
 
+# The documents as the package ships them: without what only the source tree holds.
+set(shipped ${CMAKE_BINARY_DIR}/shipped-doc)
+foreach(doc INTEGRATION SCENARIOS)
+  add_custom_command(OUTPUT ${shipped}/${doc}.md
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${shipped}
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/packaging/shipped-doc.py ${CMAKE_SOURCE_DIR}/docs/${doc}.md ${shipped}/${doc}.md
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/${doc}.md ${CMAKE_SOURCE_DIR}/packaging/shipped-doc.py
+    COMMENT "shipped copy of ${doc}.md"
+    VERBATIM)
+  list(APPEND shipped_docs ${shipped}/${doc}.md)
+endforeach()
+add_custom_target(schrittleiste-sim-shipped-doc ALL DEPENDS ${shipped_docs})
+
 install(TARGETS schrittleiste-sim RUNTIME DESTINATION bin)
 install(FILES ${manpage}.gz DESTINATION share/man/man1)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/schrittleiste-sim/examples)
 # The references, with every picture they show beside them.
-install(FILES ${CMAKE_SOURCE_DIR}/docs/SCENARIOS.md DESTINATION share/doc/schrittleiste-sim)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/INTEGRATION.md DESTINATION share/doc/schrittleiste-sim)
+install(FILES ${shipped}/SCENARIOS.md DESTINATION share/doc/schrittleiste-sim)
+install(FILES ${shipped}/INTEGRATION.md DESTINATION share/doc/schrittleiste-sim)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/typical-event-windows.png DESTINATION share/doc/schrittleiste-sim)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/serve-page.png DESTINATION share/doc/schrittleiste-sim)
 install(FILES ${debdoc}/changelog.gz ${debdoc}/copyright DESTINATION share/doc/schrittleiste-sim)

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# msi_test.sh MSI ROWS32 ROWS64: the MSI installs both controls per machine, registers what regsvr32 would,
+# msi_test.sh MSI STAGE: the MSI installs both controls per machine, registers what regsvr32 would,
 # serves 32- and 64-bit script hosts, installs the integrator's kit (guide, interfaces, samples) as a
 # feature of its own, upgrades in place and is removed without a trace.
-# Runs inside scripts/wine-session.
+# STAGE is scripts/package's stage folder: the registry rows and the files as packaged. Runs inside
+# scripts/wine-session.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-msi=$(realpath "$1") rows32=$(realpath "$2") rows64=$(realpath "$3")
+msi=$(realpath "$1") stage=$(realpath "$2")
+rows32=$stage/rows32.tsv rows64=$stage/rows64.tsv
 . "$here/lib.sh"
 
 dir32="$WINEPREFIX/drive_c/Program Files (x86)/OvreltSchrittleiste"
 dir64="$WINEPREFIX/drive_c/Program Files/OvreltSchrittleiste"
 classes='HKLM\Software\Classes'
 # The kit as scripts/package staged it for the MSI: laid out as it is installed.
-kit32=$root/build/package/kit/32 kit64=$root/build/package/kit/64
+kit32=$stage/kit/32 kit64=$stage/kit/64
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 msiexec() {  # msiexec /i|/x PACKAGE: quiet, with a log; exit codes come back as 8 bits from Wine
@@ -57,7 +59,7 @@ snapshot before 'HKLM\Software' 'HKCU\Software'
 echo "== install"
 msiexec /i "$msi" || fail "msiexec /i exit $?: $(grep -a -m3 -i 'error\|fail' "$work/msi.log" | tr -d '\r')"
 for d in "$dir32" "$dir64"; do
-  cmp -s "$d/OvreltSchrittleiste.ocx" "$root/build/package/msi/$([ "$d" = "$dir32" ] && echo x86 || echo x64)/OvreltSchrittleiste.ocx" ||
+  cmp -s "$d/OvreltSchrittleiste.ocx" "$stage/msi/$([ "$d" = "$dir32" ] && echo x86 || echo x64)/OvreltSchrittleiste.ocx" ||
     fail "not installed, or not the packaged file: $d/OvreltSchrittleiste.ocx"
 done
 product_entries
@@ -68,7 +70,7 @@ kit_installed "$kit64" "$dir64"
 docs_whole "$dir64" INTEGRATION.md SCENARIOS.md
 for f in OvreltHostObjects.idl OvreltHostObjects.tlb samples/variables.txt samples/texts.txt \
          samples/VariableServer.wsc samples/PathResolver.wsc samples/LanguageTexts.wsc samples/ErrorReport.wsc \
-         samples/cpp/sample_objects.cpp samples/x86/OvreltSampleHosts.dll samples/x64/OvreltSampleHosts.dll \
+         samples/smoke.vbs samples/cpp/sample_objects.cpp samples/cpp/CMakeLists.txt samples/x86/OvreltSampleHosts.dll samples/x64/OvreltSampleHosts.dll \
          samples/x86/OvreltAnswerBoxes.exe samples/x64/OvreltAnswerBoxes.exe; do
   [ -s "$dir64/$f" ] || fail "the MSI did not install $f"
 done
@@ -92,8 +94,8 @@ echo "== the MSI's registry rows against regsvr32"
 # The same files in the same places, registered by the server itself, 64-bit build first as the MSI's
 # shared entries are the 32-bit build's.
 mkdir -p "$dir32" "$dir64"
-cp "$root/build/package/msi/x86/OvreltSchrittleiste.ocx" "$dir32/"
-cp "$root/build/package/msi/x64/OvreltSchrittleiste.ocx" "$dir64/"
+cp "$stage/msi/x86/OvreltSchrittleiste.ocx" "$dir32/"
+cp "$stage/msi/x64/OvreltSchrittleiste.ocx" "$dir64/"
 run wine regsvr32 /s "$(winepath -w "$dir64/OvreltSchrittleiste.ocx" 2>/dev/null)" || fail "regsvr32 64-bit exit $?"
 run wine regsvr32 /s "$(winepath -w "$dir32/OvreltSchrittleiste.ocx" 2>/dev/null)" || fail "regsvr32 32-bit exit $?"
 snapshot regsvr32 "$classes"
@@ -108,11 +110,11 @@ echo "== upgrade"
 next=$work/next
 mkdir -p "$next/x86" "$next/x64"
 for d in x86 x64; do
-  cp "$root/build/package/msi/$d/OvreltSchrittleiste.ocx" "$next/$d/"
+  cp "$stage/msi/$d/OvreltSchrittleiste.ocx" "$next/$d/"
   printf 'next version' >>"$next/$d/OvreltSchrittleiste.ocx"
 done
 version=$(sed -n 's/.*Product Id="\*" Name="OvreltSchrittleiste" Language="1033" Version="\([^"]*\)".*/\1/p' \
-  "$root/build/package/msi/OvreltSchrittleiste.wxs")
+  "$stage/msi/OvreltSchrittleiste.wxs")
 IFS=. read -r major minor patch <<<"$version"
 nextversion=$major.$minor.$((patch + 1))
 "$root/packaging/msi-source.sh" "$nextversion" x86/OvreltSchrittleiste.ocx x64/OvreltSchrittleiste.ocx \
