@@ -57,8 +57,11 @@ void OpenDesktopWindow(const simtool::WindowSpec& w) {
     registered = true;
   }
   g_openingDesktopWindow = true;
-  HWND h = CreateWindowExW(0, L"OvreltWinhostDesktopWindow", testhosts::Widen(w.title).c_str(), WS_OVERLAPPEDWINDOW, 0,
-                           200, 400, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  // Where the simulated desktop has it, as GetWindowRect tells it: an overlapped window's outer rectangle.
+  const WindowRect& r = w.rect;
+  HWND h =
+      CreateWindowExW(0, L"OvreltWinhostDesktopWindow", testhosts::Widen(w.title).c_str(), WS_OVERLAPPEDWINDOW, r.left,
+                      r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ShowWindow(h, w.active ? SW_SHOW : SW_SHOWNOACTIVATE);
   if (w.active) SetForegroundWindow(h);
   g_openingDesktopWindow = false;
