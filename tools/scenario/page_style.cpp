@@ -63,7 +63,8 @@ img, svg { max-width: 100%; height: auto; }
   background: repeating-linear-gradient(-45deg, transparent 0 10px, rgba(0, 0, 0, 0.06) 10px 20px); }
 .msgbox { display: inline-block; vertical-align: top; min-width: 14rem; max-width: 26rem; background: var(--panel-grey);
   border: 2px solid; border-color: #fff #404040 #404040 #fff; font: 13px/1.35 Tahoma, "DejaVu Sans", sans-serif; }
-.msgbox .title { background: #000080; color: #fff; font-weight: 700; padding: 2px 6px; }
+.msgbox .title { background: #000080; color: #fff; font-weight: 700; padding: 2px 6px; min-height: 1.35em; }
+.msgbox .title .close { float: right; }
 .msgbox .text { padding: 12px 14px 8px; white-space: pre-wrap; overflow-wrap: anywhere; }
 .msgbox .keys { text-align: center; padding: 4px 0 10px; }
 .msgbox .ok { display: inline-block; min-width: 5.5em; padding: 2px 10px; background: var(--panel-grey);

@@ -129,7 +129,7 @@ std::vector<RunProblem> RunProblems(const RunResult& r, const RunDigest& d) {
   return out;
 }
 
-std::string Summary(const RunResult& r, const RunDigest& d) {
+std::string Outcome(const RunResult& r, const RunDigest& d) {
   std::string h = "<section id=\"summary\">\n<h2>Outcome</h2>\n";
   const std::vector<RunProblem> whole = RunProblems(r, d);
   const std::size_t problems = whole.size() + d.problemCount();
@@ -158,6 +158,11 @@ std::string Summary(const RunResult& r, const RunDigest& d) {
     h += "</ul>\n";
   }
 
+  return h + "</section>\n";
+}
+
+std::string Figures(const RunDigest& d) {
+  std::string h = "<section id=\"figures\">\n<h2>The run in figures</h2>\n";
   // Steps shown, by machine.
   h += "<h3>Steps shown</h3>\n";
   if (d.stepsShown().empty()) {
@@ -463,7 +468,7 @@ std::string StoryboardHead(const ReportHeader& header, const RunResult& r, const
          HtmlEscape(header.title) +
          "</h1>\n<p class=\"sub\">What the control did and showed, moment by moment</p>"
          "</header>\n<main>\n" +
-         Facts(header, r) + Summary(r, d) + Timeline(d) + "<h2 id=\"moments\">The moments</h2>\n";
+         Facts(header, r) + Outcome(r, d) + Timeline(d) + Figures(d) + "<h2 id=\"moments\">The moments</h2>\n";
 }
 
 std::string StoryboardFoot() { return "</main>\n</body>\n</html>\n"; }

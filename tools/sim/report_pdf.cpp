@@ -149,8 +149,8 @@ class Writer {
     Header();
     Facts();
     Outcome();
-    Figures();
     Timeline();
+    Figures();
     p_.Heading("The moments", 14);
     for (const auto& m : *in_.moments) Moment(m);
     p_.Finish();
@@ -253,7 +253,8 @@ class Writer {
   }
 
   void Figures() {
-    p_.Heading("Steps shown");
+    p_.Heading("The run in figures", 14);
+    p_.Heading("Steps shown", 11.5);
     if (d_.stepsShown().empty()) p_.Paragraph("No step was active: the panel stayed hidden.", 9, false, kInk);
     for (const auto& [machine, steps] : d_.stepsShown()) {
       auto des = d_.designations().find(machine);
@@ -270,7 +271,7 @@ class Writer {
       text.pop_back();
       p_.Paragraph(text, 9, false, kInk, 0, 3);
     }
-    p_.Heading("The operator");
+    p_.Heading("The operator", 11.5);
     std::string ops = std::string(kOkKeyWord) + " pressed " + CountOf(d_.pressCount(true), "time") + ", " +
                       kFunctionKeyWord + " pressed " + CountOf(d_.pressCount(false), "time") + "; " +
                       CountOf(d_.acknowledgementCount(), "acknowledgement") + " written";
@@ -279,7 +280,7 @@ class Writer {
       by += (by.empty() ? "" : ", ") + designation + " " + std::to_string(n);
     p_.Paragraph(ops + (by.empty() ? "" : " (" + by + ")") + ".", 9, false, kInk);
 
-    p_.Heading("Programs");
+    p_.Heading("Programs", 11.5);
     if (d_.programCalls().empty() && d_.hostPictures().empty()) {
       p_.Paragraph("No program was opened or closed.", 9, false, kInk);
     } else {
@@ -300,7 +301,7 @@ class Writer {
                      false, kInk, 8, 1.5);
     }
     auto list = [&](const char* title, const std::vector<TimedMark>& marks, std::size_t count, const char* none) {
-      p_.Heading(title);
+      p_.Heading(title, 11.5);
       if (!count) p_.Paragraph(none, 9, false, kInk);
       for (const auto& m : marks)
         p_.Paragraph(Seconds(m.t) + "  " + m.label, 9, false, kInk, 8, 1.5,

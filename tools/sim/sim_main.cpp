@@ -92,11 +92,11 @@ int main(int argc, char** argv) {
   run->add_option("--font-file", fontFile, fontFileHelp + " (with --text-metric fixed, only drawn)");
   run->footer(
       "Writes DIR/trace.jsonl (one JSON event per line, each run of idle ticks folded into one idle\n"
-      "line), DIR/<nn>-<name>.png for each snapshot and\n"
-      "DIR/index.html, a storyboard of the snapshots with the events between them, and ends with a\n"
-      "one-line summary. Exit 0 when all was written, 1 when some output could not be or the end found the\n"
-      "control inside a call that did not return within the scenario's endWaitMs, 2 for bad arguments or a\n"
-      "bad scenario (then nothing is written).");
+      "line), DIR/<nn>-<name>.png for each snapshot, DIR/index.html, the dry run's report (its outcome,\n"
+      "problems first, a timeline, and each snapshot with what happened before it), and DIR/report.pdf, the\n"
+      "same report on A4 pages, and ends with a one-line summary. Exit 0 when all was written, 1 when some\n"
+      "output could not be or the end found the control inside a call that did not return within the\n"
+      "scenario's endWaitMs, 2 for bad arguments or a bad scenario (then nothing is written).");
 
   CLI::App* check = app.add_subcommand("check", "lint a file area: definitions, pictures, language texts");
   check->add_option("FILEAREA", fileArea, "the file area's folder")->required();
