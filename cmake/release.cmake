@@ -51,10 +51,21 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/schrittleiste-
 # The references, with every picture they show beside them.
 install(FILES ${shipped}/SCENARIOS.md DESTINATION share/doc/schrittleiste-sim)
 install(FILES ${shipped}/INTEGRATION.md DESTINATION share/doc/schrittleiste-sim)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/typical-event-windows.png DESTINATION share/doc/schrittleiste-sim)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/serve-page.png DESTINATION share/doc/schrittleiste-sim)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/report-summary.png ${CMAKE_SOURCE_DIR}/docs/report-moment.png
-        DESTINATION share/doc/schrittleiste-sim)
+# Every picture the two show, as their links name them; configured again when they change.
+set(docs ${CMAKE_SOURCE_DIR}/docs/SCENARIOS.md ${CMAKE_SOURCE_DIR}/docs/INTEGRATION.md)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${docs})
+foreach(doc ${docs})
+  file(STRINGS ${doc} lines REGEX "\\]\\([A-Za-z0-9_-]+\\.png\\)")
+  foreach(line ${lines})
+    string(REGEX MATCHALL "\\]\\([A-Za-z0-9_-]+\\.png\\)" links "${line}")
+    foreach(link ${links})
+      string(REGEX REPLACE "^\\]\\((.*)\\)$" "\\1" picture "${link}")
+      list(APPEND pictures ${CMAKE_SOURCE_DIR}/docs/${picture})
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES pictures)
+install(FILES ${pictures} DESTINATION share/doc/schrittleiste-sim)
 install(FILES ${debdoc}/changelog.gz ${debdoc}/copyright DESTINATION share/doc/schrittleiste-sim)
 
 set(CPACK_GENERATOR DEB)
