@@ -111,6 +111,22 @@ TEST(Report, TheFaultsExampleTellsEachProblemInWordsAtItsMoment) {
   EXPECT_EQ(d.snapshots()[0].backColor, 0xFFFF);
 }
 
+TEST(Report, TheHeaderNamesTheScenarioAsWrittenAndWinhostsPageSaysItHasNoPdf) {
+  TempFolder dir;
+  const Played p = Play(kFaults, dir.path() / "out");
+  Scenario scenario = LoadScenario(kFaults, sim::SimText::Known);
+  for (const ReportWorld world : {ReportWorld::Simulator, ReportWorld::Winhost}) {
+    const std::string html = StoryboardHtml(ReportHeaderOf(scenario, world), p.result);
+    EXPECT_NE(html.find("<th scope=\"row\">Scenario</th><td>commissioning-faults.json</td>"), std::string::npos);
+    EXPECT_NE(html.find("<th scope=\"row\">File area</th><td><code>../line</code></td>"), std::string::npos);
+    EXPECT_EQ(html.find(OVRELT_SOURCE_DIR), std::string::npos) << "no folder of this machine";
+    const bool pdf = html.find("<a href=\"report.pdf\">") != std::string::npos;
+    EXPECT_EQ(pdf, world == ReportWorld::Simulator);
+    EXPECT_EQ(html.find("schrittleiste-winhost writes this page only") != std::string::npos,
+              world == ReportWorld::Winhost);
+  }
+}
+
 TEST(Report, EachEventReadsInPlainWords) {
   const TraceWriteOptions options{{"s3cret"}, "/abs/area", "../line"};
   struct Case {
