@@ -157,6 +157,19 @@ TEST(Atlas, EveryWidthFlagsItsPicturesInChecksWordsAndEachLineSaysWhere) {
   for (const auto& p : places) EXPECT_EQ(p.rfind("de at ", 0), 0u) << p;
 }
 
+// A hand symbol too wide for the symbol row: every panel's report is flagged in the report's own words.
+TEST(Atlas, AReportIsFlaggedInTheReportsWords) {
+  Line line;
+  testing::WritePicture(line.area(), "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste_Hand_1280.gif", 2200, 4);
+  AtlasOptions o = line.Options();
+  o.resolutions = {1280};
+  o.languages = {"en"};
+  Atlas a = MakeAtlas(o);
+  const std::vector<AtlasFlag> reports = Line::Of(a, 1, "en", 1280, "report");
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0].message, "the control reports 6 in SchritteAnzeigen: Overflow");
+}
+
 struct Outcome {
   int exit;
   std::string out, err;

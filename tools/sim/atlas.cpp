@@ -19,6 +19,7 @@
 #include "tools/sim/check.h"
 #include "tools/scenario/definitions_file.h"
 #include "tools/scenario/language_texts.h"
+#include "tools/scenario/report_words.h"
 #include "tools/sim/runner.h"
 #include "tools/scenario/storyboard.h"
 #include "tools/scenario/trace_writer.h"
@@ -344,10 +345,9 @@ class PanelMaker {
       for (auto it = from; it != to; ++it) Add(cell, "picture", file, step, it->second->message);
       if (from == to && !e.fields.value("ok", true)) Add(cell, "picture", file, step, "the control cannot load it");
     }
+    // In the report's words: the number as it is looked up, the procedure, the description and its source.
     for (const auto& e : w.trace.Of("report", since))
-      Add(cell, "report", "", step,
-          "the control reports error " + e.fields.value("number", nlohmann::json(0)).dump() + " (" +
-              e.fields.value("description", std::string()) + ")");
+      Add(cell, "report", "", step, "the control reports " + ReportText(e.fields, TraceWriteOptions{}));
     for (const auto& e : w.trace.Of("hostError", since))
       Add(cell, "report", "", step, "the control failed: " + e.fields.value("description", std::string()));
   }
