@@ -78,8 +78,10 @@ ul.desk li span { overflow-wrap: anywhere; }
 #trace li code { display: block; color: var(--muted); font-size: 0.8em; }
 .who { font-size: 0.75em; text-transform: uppercase; letter-spacing: 0.03em; color: var(--muted); margin-right: 0.3em; }
 @media (max-width: 1100px) {
+  html, body { height: auto; }
   main.live { grid-template-columns: minmax(0, 1fr) minmax(0, 1fr); }
-  #log { grid-column: 1 / -1; min-height: 24rem; }
+  .pane { overflow-y: visible; }
+  #log { grid-column: 1 / -1; height: 30rem; }
 }
 @media (max-width: 700px) { main.live { grid-template-columns: minmax(0, 1fr); } }
 )CSS";

@@ -191,6 +191,11 @@ async function main() {
     assert.ok(fit.wide <= fit.window, `the page is ${fit.wide} pixels wide on a screen of ${fit.window}`);
     assert.ok(fit.natural > 1200 && fit.shown === fit.natural, `the panel at its true size: ${JSON.stringify(fit)}`);
     assert.ok(fit.top < 120 && fit.left >= 0 && fit.right <= fit.window, `the panel in view on top: ${JSON.stringify(fit)}`);
+    // In a window 1000 pixels wide the panel's band scrolls in itself, never the page.
+    await page.setViewport({width: 1000, height: 800, deviceScaleFactor: 1});
+    const narrow = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    assert.ok(narrow[0] <= narrow[1], `the page is ${narrow[0]} pixels wide in a window of ${narrow[1]}`);
+    await page.setViewport({width: 1280, height: 800, deviceScaleFactor: 1});
     // No step is active: after the first refresh the control hides its panel, and the page says so.
     await oneSecond(page);
     await page.waitForFunction(() => document.getElementById('panelBox').classList.contains('panel-hidden'), kWait);
