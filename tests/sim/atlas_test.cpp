@@ -20,7 +20,7 @@ constexpr const char* kOverlong =
 
 struct Line {
   Line() {
-    testing::WriteAllPictures(area(), {"M1"}, {"Symbols\\Tool"});
+    testing::WriteFittingPictures(area(), {"M1"}, {"Symbols\\Tool"});
     WriteFile(area() / "Texts" / "en.json",
               R"({"@MaterialChange.M1.1": "Heat up", "@MaterialChange.M1.2": "Only in English",
                   "@MaterialChange.M1.3": "Empty the screw", "@MaterialChange.M1.4": "@MaterialChange.M1.4",
@@ -59,6 +59,7 @@ TEST(Atlas, FlagsEachKindOnThePanelsThatShowIt) {
   Line line;
   std::filesystem::remove(line.area() / "Standard" / "MachineSymbol_M1_800.gif");
   std::filesystem::remove(line.area() / "Symbols" / "Tool_1024.gif");
+  testing::WritePicture(line.area(), "Symbols\\Tool_1280.gif", 120, 120);  // larger than the key's face
   Atlas a = MakeAtlas(line.Options());
 
   ASSERT_EQ(a.steps.size(), 4u);  // M1 steps 1 to 4; the unrelated key is no step
@@ -85,7 +86,7 @@ TEST(Atlas, FlagsEachKindOnThePanelsThatShowIt) {
       {1, "en", 800, "picture", "Standard/MachineSymbol_M1_800.gif", 1},
       {1, "de", 800, "picture", "Standard/MachineSymbol_M1_800.gif", 1},
       {1, "en", 1024, "picture", "Symbols/Tool_1024.gif", 1},  // the function key's symbol
-      {1, "en", 1280, "picture", "", 0},
+      {1, "en", 1280, "picture", "Symbols/Tool_1280.gif", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.step) + " " + c.language + " " + std::to_string(c.width) + " " + c.kind);
@@ -102,6 +103,12 @@ TEST(Atlas, FlagsEachKindOnThePanelsThatShowIt) {
   EXPECT_NE(cut.message.find("und laden\""), std::string::npos) << cut.message;
   // The picture's finding is check's own line.
   EXPECT_EQ(Line::Of(a, 1, "en", 800, "picture")[0].message, "missing (symbol of machine M1 at 800 pixels)");
+  EXPECT_EQ(Line::Of(a, 1, "en", 1280, "picture")[0].message.rfind(
+                "is 120x120 pixels, larger than a key's face when latched down at 1280 pixels (80x80): the panel "
+                "cuts it; make it at most 80x80",
+                0),
+            0u)
+      << Line::Of(a, 1, "en", 1280, "picture")[0].message;
 
   // Every panel is a picture file; the page names them and is not the pictures.
   for (const auto& c : a.cells) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <functional>
 #include <sstream>
 
 #include "tests/sim/file_area_fixture.h"
@@ -15,7 +18,8 @@ using testing::WriteFile;
 
 const char* const kScenario = R"({"fileArea": "area",
   "variables": {"parameter<.maschinenanzahl>": 2, "parameter<.maschinenbez_1>": "M1",
-                "parameter<.maschinenbez_2>": "M2", "Ch1.T_zyk_linie<.mw_schritt_am>": 1003},
+                "parameter<.maschinenbez_2>": "M2", "parameter<.aufloesung>": 1280,
+                "Ch-1.param_client<.arabisch>": false, "Ch1.T_zyk_linie<.mw_schritt_am>": 1003},
   "events": [{"at": 100, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 2005}},
              {"at": 200, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 0}}]})";
 
@@ -37,7 +41,7 @@ struct Area {
 
 TEST(Check, FindsEachKindOfProblemAndNamesItsFileAndLine) {
   Area a;
-  testing::WriteAllPictures(a.area(), {"M1"});
+  testing::WriteFittingPictures(a.area(), {"M1"});
   std::filesystem::remove(a.area() / "Standard" / "OK_1024.gif");
   WriteFile(a.area() / "Standard" / "Empty.gif", "GIF89a but nothing after it");
   WriteFile(a.area() / "Texts" / "en.json", R"({"@MaterialChange.M1.3": "Check the glue"})");
@@ -111,7 +115,7 @@ const char* const kCleanDefinitions =
             "[M2_Function_3]\nPicture=Overview\nChangePic=TRUE\nPasswordLevel=2\n";
 
 void WriteCleanArea(Area& a) {
-  testing::WriteAllPictures(a.area(), {"M1", "M2"}, {"Symbols\\Glue"});
+  testing::WriteFittingPictures(a.area(), {"M1", "M2"}, {"Symbols\\Glue"});
   WriteFile(a.area() / "Texts" / "en.json", R"({"@MaterialChange.M1.3": "Glue", "@MaterialChange.M2.5": "Cut"})");
   WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat", kCleanDefinitions);
 }
@@ -213,7 +217,7 @@ TEST(Check, AgreesWithTheControlsReadersAndLimits) {
 
 TEST(Check, AMissingDefinitionsFileAndTextsFileAreProblems) {
   Area a;
-  testing::WriteAllPictures(a.area(), {"M1", "M2"});
+  testing::WriteFittingPictures(a.area(), {"M1", "M2"});
   EXPECT_EQ(a.Check(), kExitProblems);
   const auto lines = a.Lines();
   ASSERT_EQ(lines.size(), 3u) << a.out.str();
@@ -229,6 +233,7 @@ TEST(Check, TellsEachFaultOnceInTheOrderOfTheFile) {
   WriteFile(a.dir.path() / "s.json", R"({"fileArea": "area",
     "variables": {"parameter<.maschinenanzahl>": 2, "parameter<.maschinenbez_1>": "M1",
                   "parameter<.maschinenbez_2>": "M2", "parameter<.maschinenbez_3>": "M3",
+                  "parameter<.aufloesung>": 1280, "Ch-1.param_client<.arabisch>": false,
                   "Ch1.T_zyk_linie<.mw_schritt_am>": 1003},
     "events": [{"at": 100, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 4001}},
                {"at": 200, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 7002}}]})");
@@ -251,7 +256,7 @@ TEST(Check, TellsEachFaultOnceInTheOrderOfTheFile) {
       dat + "28: section [Tools] is not named <designation>_Function_<number>: the control never reads it",
       dat +
           "33: PosMode 9 is not 0, 1 or 2 in [M1_Function_4]: the program is not started and its window is not "
-          "placed",
+          "placed; give 0 (centred), 1 (at PosLeft and PosTop) or 2 (also sized to PosWidth and PosHeight)",
       dat +
           "36: EndTime -3 in [M1_Function_5] is negative: the control does not wait, it tests the window right "
           "after the close message (0 waits without limit)",
@@ -286,9 +291,9 @@ TEST(Check, TellsValuesBeyondTheirMeaning) {
       {"PasswordLevel=-4", "PasswordLevel -4 in [M1_Function_7] is negative: counts as 0"},
       {"EndWhenExitWindow=TRUE\nEndMode=-16", "EndMode -16 in [M1_Function_7] is no window message number"},
       {"EndWhenExitWindow=FALSE\nEndMode=-16", ""},
-      {"Program=p\nPosMode=2\nPosLeft=0\nPosTop=0\nPosWidth=0\nPosHeight=300",
+      {"Program=p\nWindowName=w\nPosMode=2\nPosLeft=0\nPosTop=0\nPosWidth=0\nPosHeight=300",
        "PosWidth 0 in [M1_Function_7] is no width: PosMode 2 sizes the window with it"},
-      {"Program=p\nPosMode=1\nPosLeft=0\nPosTop=0\nPosWidth=0\nPosHeight=0", ""},
+      {"Program=p\nWindowName=w\nPosMode=1\nPosLeft=0\nPosTop=0\nPosWidth=0\nPosHeight=0", ""},
   };
   for (const auto& c : cases) {
     Area a;
@@ -304,6 +309,287 @@ TEST(Check, TellsValuesBeyondTheirMeaning) {
     }
     ASSERT_EQ(lines.size(), 1u) << c.keys << "\n" << a.out.str();
     EXPECT_NE(lines[0].find(c.problem), std::string::npos) << lines[0];
+  }
+}
+
+// The problem lines of a check, without the count.
+std::vector<std::string> Problems(Area& a) {
+  a.out.str("");
+  a.Check();
+  std::vector<std::string> lines = a.Lines();
+  if (!lines.empty()) lines.pop_back();
+  return lines;
+}
+
+// A line whose every variable the control reads is given, from creation and from its first refresh on.
+nlohmann::json FullLine() {
+  return nlohmann::json::parse(R"({"fileArea": "area",
+    "variables": {"parameter<.maschinenanzahl>": 2, "parameter<.maschinenbez_1>": "M1",
+                  "parameter<.maschinenbez_2>": "M2", "parameter<.aufloesung>": 1280,
+                  "Ch-1.param_client<.arabisch>": false, "Ch1.T_zyk_linie<.mw_schritt_am>": 0,
+                  "Ch1.T_zyk_linie<.mw_handein>": 0, "Ch1.T_zyk_linie<.mw_schritt_customer>": 0,
+                  "Ch1.T_zyk_linie<.mw_funktion>": 0, "Ch1.T_zyk_linie<.mw_handein2>": 0,
+                  "Ch1.M1_T_zyk_allge<.mM1_mw_visubits>": 0, "Ch1.M2_T_zyk_allge<.mM2_mw_visubits>": 0},
+    "events": [{"at": 0, "set": {"start": true}},
+               {"at": 100, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 1003}},
+               {"at": 200, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 2005}},
+               {"at": 300, "variables": {"Ch1.T_zyk_linie<.mw_schritt_am>": 0}}]})");
+}
+
+// Every variable the control reads that the scenario does not give when it reads it, by name, with what the
+// control does without it; what the control never reads (no refresh, a machine no step visits) is no problem.
+TEST(Check, NamesEachVariableTheScenarioDoesNotGiveWhenTheControlReadsIt) {
+  using Json = nlohmann::json;
+  const std::string ackM2 = "Ch1.M2_T_zyk_allge<.mM2_mw_visubits>";
+  struct Case {
+    const char* name;
+    std::function<void(Json&)> change;
+    std::vector<std::string> lines;  // after "s.json: ", each as it starts
+  };
+  const Case cases[] = {
+      {"all given", [](Json&) {}, {}},
+      {"an acknowledgement word",
+       [&](Json& s) { s["variables"].erase(ackM2); },
+       {ackM2 + ", the acknowledgement word of machine M2, is not given: every refresh while a step of M2 is "
+                "active reports the failed read, both keys stay blank and latched down, the OK key writes nothing "
+                "and the function key's first press closes (status 2) instead of opening; give it in \"variables\", "
+                "0 for not acknowledged"}},
+      {"an acknowledgement word given after its machine's first step",
+       [&](Json& s) {
+         s["variables"].erase(ackM2);
+         s["events"].push_back({{"at", 250}, {"variables", {{ackM2, 0}}}});
+       },
+       {ackM2 + ", the acknowledgement word of machine M2, is given only from 250 ms, but the control reads it "
+                "from 200 ms on: until then every refresh while a step of M2 is active reports the failed read"}},
+      {"an acknowledgement word of a machine no step visits",
+       [&](Json& s) {
+         s["variables"].erase(ackM2);
+         s["events"][2]["variables"]["Ch1.T_zyk_linie<.mw_schritt_am>"] = 1003;
+       },
+       {}},
+      {"a cyclic value",
+       [](Json& s) { s["variables"].erase("Ch1.T_zyk_linie<.mw_handein2>"); },
+       {"Ch1.T_zyk_linie<.mw_handein2>, the second hand-input word, is not given: every refresh reports the "
+        "failed read and its bit 9 counts as clear: the function key is never offered; give it in \"variables\""}},
+      {"a cyclic value, with the host's WerteLesen as the only refresh",
+       [](Json& s) {
+         s["variables"].erase("Ch1.T_zyk_linie<.mw_handein>");
+         s["events"][0] = {{"at", 150}, {"call", "WerteLesen"}};
+       },
+       {"Ch1.T_zyk_linie<.mw_handein>, the hand-input word, is not given: every refresh reports the failed read "
+        "and the word stays 0"}},
+      {"cyclic values and acknowledgement words without a refresh",
+       [&](Json& s) {
+         s["variables"].erase("Ch1.T_zyk_linie<.mw_handein>");
+         s["variables"].erase(ackM2);
+         s["events"].erase(0);
+       },
+       {}},
+      {"a screen width set by an event, after creation",
+       [](Json& s) {
+         s["variables"].erase("parameter<.aufloesung>");
+         s["events"].push_back({{"at", 50}, {"variables", {{"parameter<.aufloesung>", 1024}}}});
+       },
+       {"parameter<.aufloesung>, the screen width, is given only by the event at 50 ms, but the control reads it "
+        "once, at creation: the control reports the failed read at creation and scales the panel to 1280 pixels"}},
+      {"a designation: told once, not again as an acknowledgement word without it",
+       [&](Json& s) { s["variables"].erase("parameter<.maschinenbez_2>"); },
+       {"parameter<.maschinenbez_2>, the designation of machine 2, is not given: the control reports the failed "
+        "read at creation and machine 2 has none"}},
+      {"the machine count: told once, not again for each step",
+       [](Json& s) { s["variables"].erase("parameter<.maschinenanzahl>"); },
+       {"parameter<.maschinenanzahl>, the machine count, is not given: the control reports the failed read at "
+        "creation and reads no designation"}},
+      {"more machines than a line has",
+       [](Json& s) {
+         s["variables"]["parameter<.maschinenanzahl>"] = 6;
+         for (int n = 3; n <= 6; ++n) s["variables"]["parameter<.maschinenbez_" + std::to_string(n) + ">"] = "M1";
+       },
+       {"parameter<.maschinenanzahl> is 6 but a line has at most 5 machines: the control reads the designations "
+        "above the fifth too and reports an index error for each"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Area a;
+    WriteCleanArea(a);
+    Json scenario = FullLine();
+    c.change(scenario);
+    WriteFile(a.dir.path() / "s.json", scenario.dump());
+    const std::vector<std::string> lines = Problems(a);
+    ASSERT_EQ(lines.size(), c.lines.size()) << a.out.str();
+    const std::string s = (a.dir.path() / "s.json").string() + ": ";
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(s + c.lines[i], 0), 0u) << lines[i];
+  }
+}
+
+// --variables: what the control reads and writes for the line, with what the scenario leaves out.
+TEST(Check, ListsTheVariablesOfTheLineAndWhichTheScenarioLeavesOut) {
+  Area a;
+  WriteCleanArea(a);
+  nlohmann::json scenario = FullLine();
+  scenario["variables"].erase("Ch1.M2_T_zyk_allge<.mM2_mw_visubits>");
+  WriteFile(a.dir.path() / "s.json", scenario.dump());
+  std::ostringstream out, err;
+  EXPECT_EQ(CheckCommand(a.area().string(), (a.dir.path() / "s.json").string(), out, err, true), kExitProblems);
+  const std::string listed = out.str();
+  for (const char* line : {
+           "read at creation: parameter<.maschinenanzahl>, the machine count\n",
+           "read at creation: parameter<.maschinenbez_2>, the designation of machine 2 (M2)\n",
+           "read on every refresh: Ch1.T_zyk_linie<.mw_handein2>, the second hand-input word\n",
+           "read on every refresh while a step of M1 is active, written when OK is pressed: "
+           "Ch1.M1_T_zyk_allge<.mM1_mw_visubits>, the acknowledgement word of machine M1\n",
+           "read on every refresh while a step of M2 is active, written when OK is pressed: "
+           "Ch1.M2_T_zyk_allge<.mM2_mw_visubits>, the acknowledgement word of machine M2 - not given by the "
+           "scenario\n",
+       })
+    EXPECT_NE(listed.find(line), std::string::npos) << line << "\n" << listed;
+  EXPECT_NE(listed.find("\n1 problem\n"), std::string::npos) << listed;
+
+  // Without a scenario: the machines the definitions and the texts name.
+  std::ostringstream areaOut;
+  EXPECT_EQ(CheckCommand(a.area().string(), "", areaOut, err, true), kExitOk) << areaOut.str();
+  EXPECT_NE(areaOut.str().find("parameter<.maschinenbez_<n>>, the designation of machine n"), std::string::npos);
+  EXPECT_NE(areaOut.str().find("Ch1.M2_T_zyk_allge<.mM2_mw_visubits>, the acknowledgement word of machine M2\n"),
+            std::string::npos)
+      << areaOut.str();
+  EXPECT_EQ(areaOut.str().find("not given"), std::string::npos);
+}
+
+// A key that a function's other keys make needed, missing, with what the control then does; an unknown key
+// beside a missing known one names that one.
+TEST(Check, NamesTheKeyAFunctionNeedsAndTheKnownKeyATypoMeant) {
+  struct Case {
+    const char* keys;                // of [M1_Function_7], from line 29 on
+    std::vector<std::string> lines;  // after "MaterialChange/MaterialChange.dat:", in full
+  };
+  const std::string s = "[M1_Function_7]";
+  const Case cases[] = {
+      {"Program=p\nWindowName=w\nPosMode=2\nPosLeft=10\nPosTop=10\nPosWidth=300\nPosHieght=200",
+       {"28: PosHeight is missing in " + s +
+            ": PosMode 2 sizes the window with it, read as -1: the window gets the system's least height; give the "
+            "height in pixels",
+        "35: unknown key 'PosHieght' in " + s +
+            ": the control never reads it; did you mean PosHeight, which the section lacks?"}},
+      {"Program=p\nWindowName=w\nPosMode=0\nProgramm=q",
+       {"32: unknown key 'Programm' in " + s + ": the control never reads it"}},
+      {"Program=p\nPosMode=0",
+       {"28: WindowName is missing in " + s +
+        ": the program is started but no window can match, so after about 3 s the function key comes back up "
+        "(status 11); give the title pattern of its window"}},
+      {"Program=p\nRemoteDeskTop=TRUE\nWindowName2=r\nPosMode=0", {}},
+      {"Program=p\nWindowName=w\nPosMode=1\nPosTop=5",
+       {"28: PosLeft is missing in " + s +
+        ": PosMode 1 places the window with it, read as -1: its left edge one pixel left of the screen; give it "
+        "in pixels"}},
+      {"Program=p\nWindowName=w\nPosMode=0\nEndWhenExitWindow=TRUE\nEndMode=16\nEndTime=5",
+       {"28: EndWindowName is missing in " + s +
+        ": EndWhenExitWindow is TRUE, but no window gets the close message: closing reports status 12 and the "
+        "application stays open; give the title pattern of the window to close"}},
+      {"Program=p\nWindowName=w\nPosMode=0\nEndWhenExitWindow=TRUE\nEndMode=16\nEndWindowName=w",
+       {"28: EndTime is missing in " + s +
+        ": EndWhenExitWindow is TRUE and -1 means no wait: the window is tested right after the close message, "
+        "and status 12 follows unless it is gone at once; give the seconds to wait (0: without limit)"}},
+      {"Program=p\nWindowName=w\nWindowName2=r\nRemoteDeskTop=TRUE\nPosMode=0\nEndWhenExitWindow=TRUE\nEndMode=16\n"
+       "EndTime=5\nEndWindowName=w",
+       {"28: EndWindowName2 is missing in " + s +
+        ": RemoteDeskTop and EndWhenExitWindow are TRUE, but the connection's window gets no close message: "
+        "closing reports status 12 for it and leaves it open; give its title pattern"}},
+      {"Program=p\nWindowName=w\nPosMode=0\nEndWhenExitWindow=FALSE", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Area a;
+    WriteCleanArea(a);
+    WriteFile(a.area() / "MaterialChange" / "MaterialChange.dat",
+              std::string(kCleanDefinitions) + s + "\n" + c.keys + "\n");
+    std::vector<std::string> expected;
+    for (const auto& l : c.lines) expected.push_back("MaterialChange/MaterialChange.dat:" + l);
+    EXPECT_EQ(Problems(a), expected) << a.out.str();
+  }
+}
+
+// A picture of 0 and 1 in every pixel, or transparent in every pixel.
+void WriteSized(const std::filesystem::path& area, const std::string& name, int w, int h, bool transparent = false) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h));
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = transparent ? 0 : static_cast<std::uint8_t>(i % 2);
+  std::string error;
+  ASSERT_TRUE(render::WriteGif(testing::Under(area, name).string(), w, h, pixels, {{0, 0, 0}, {255, 255, 255}},
+                               transparent ? 0 : -1, &error))
+      << error;
+}
+
+// A picture the panel cuts, with its size and its slot's; one whose drawing leaves its slot looking empty.
+TEST(Check, TellsAPictureThePanelCutsOrLeavesLookingEmpty) {
+  const std::string kind = "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste_";
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> spoil;
+    std::vector<std::string> lines;  // in full
+  };
+  const Case cases[] = {
+      {"a machine symbol too large",
+       [](const auto& area) { WriteSized(area, "Standard\\MachineSymbol_M1_1280.gif", 200, 160); },
+       {"Standard/MachineSymbol_M1_1280.gif: is 200x160 pixels, larger than the machine symbol's box at 1280 "
+        "pixels (135x104): the panel cuts it; make it at most 135x104 (symbol of machine M1 at 1280 pixels)"}},
+      {"a function key symbol too large",
+       [](const auto& area) { WriteSized(area, "Symbols\\Glue_1280.gif", 120, 120); },
+       {"Symbols/Glue_1280.gif: is 120x120 pixels, larger than a key's face when latched down at 1280 pixels "
+        "(80x80): the panel cuts it; make it at most 80x80 (function key symbol of [M1_Function_1] "
+        "(MaterialChange/MaterialChange.dat:14))"}},
+      {"an OK key picture as large as its slot",
+       [](const auto& area) { WriteSized(area, "Standard\\OK_1280.gif", 84, 84); },
+       {}},
+      {"one pixel wider",
+       [](const auto& area) { WriteSized(area, "Standard\\OK_1280.gif", 85, 84); },
+       {"Standard/OK_1280.gif: is 85x84 pixels, larger than the OK key's face at 1280 pixels (84x84): the panel "
+        "cuts it; make it at most 84x84 (OK key at 1280 pixels)"}},
+      {"an OK key picture that leaves its slot empty",
+       [](const auto& area) { WriteSized(area, "Standard\\OK_1280.gif", 20, 20); },
+       {"Standard/OK_1280.gif: draws only 20x20 pixels (of 20x20), less than a third of the OK key's face at 1280 "
+        "pixels (84x84) either way: the slot looks empty; draw it at least 28 pixels wide or 28 high (OK key at "
+        "1280 pixels)"}},
+      {"a machine symbol that draws nothing",
+       [](const auto& area) { WriteSized(area, "Standard\\MachineSymbol_M2_800.gif", 60, 50, true); },
+       {"Standard/MachineSymbol_M2_800.gif: draws nothing (every pixel is transparent), less than a third of the "
+        "machine symbol's box at 800 pixels (84x60) either way: the slot looks empty; draw it at least 28 pixels "
+        "wide or 20 high (symbol of machine M2 at 800 pixels)"}},
+      {"a blank face that shows: cut where the keys are smaller",
+       [](const auto& area) { WriteSized(area, "Standard\\Empty.gif", 64, 64); },
+       {"Standard/Empty.gif: is 64x64 pixels, larger than a key's face when latched down at 800 pixels (46x42): "
+        "the panel cuts it; make it at most 46x42 (blank key face)",
+        "Standard/Empty.gif: is 64x64 pixels, larger than a key's face when latched down at 1024 pixels (62x57): "
+        "the panel cuts it; make it at most 62x57 (blank key face)"}},
+      {"a blank face that draws nothing cuts nothing",
+       [](const auto& area) { WriteSized(area, "Standard\\Empty.gif", 200, 200, true); },
+       {}},
+      {"one wide step kind still leaves the row room",
+       [&](const auto& area) { WriteSized(area, kind + "Hand_1280.gif", 120, 56); },
+       {}},
+      {"two do not",
+       [&](const auto& area) {
+         WriteSized(area, kind + "Hand_1280.gif", 120, 56);
+         WriteSized(area, kind + "HandS_1280.gif", 120, 56);
+       },
+       {"Standard/OvreltSchrittleiste/OvreltSchrittleiste_HandS_1280.gif: is 120x56 pixels, wider than a step "
+        "kind's share of the symbol row at 1280 pixels (80): a full row of the three widest step kinds and two "
+        "plus symbols is then 344 pixels, the row holds 288, so the panel cuts the row at both ends; make it at "
+        "most 80 pixels wide (hand S symbol at 1280 pixels)",
+        "Standard/OvreltSchrittleiste/OvreltSchrittleiste_Hand_1280.gif: is 120x56 pixels, wider than a step "
+        "kind's share of the symbol row at 1280 pixels (80): a full row of the three widest step kinds and two "
+        "plus symbols is then 344 pixels, the row holds 288, so the panel cuts the row at both ends; make it at "
+        "most 80 pixels wide (hand symbol at 1280 pixels)"}},
+      {"a plus symbol higher than the row",
+       [&](const auto& area) { WriteSized(area, kind + "Plus_1024.gif", 19, 79); },
+       {"Standard/OvreltSchrittleiste/OvreltSchrittleiste_Plus_1024.gif: is 19x79 pixels, higher than the symbol "
+        "row at 1024 pixels (78): the panel cuts it at top and bottom; make it at most 78 pixels high (plus symbol "
+        "at 1024 pixels)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Area a;
+    WriteCleanArea(a);
+    c.spoil(a.area());
+    EXPECT_EQ(Problems(a), c.lines) << a.out.str();
   }
 }
 

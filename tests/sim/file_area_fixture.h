@@ -60,4 +60,23 @@ inline void WriteAllPictures(const fs::path& area, const std::vector<std::string
   }
 }
 
+// The same pictures, each the size the example line's has at that width, so that each fits its slot.
+inline void WriteFittingPictures(const fs::path& area, const std::vector<std::string>& designations,
+                                 const std::vector<std::string>& symbolNames = {}) {
+  WritePicture(area, "Standard\\Empty.gif");
+  for (const int r : {800, 1024, 1280}) {
+    const std::string res = std::to_string(r);
+    auto scaled = [r](int designed) { return static_cast<int>((designed * r + 640) / 1280); };
+    WritePicture(area, "Standard\\OK_" + res + ".gif", scaled(64), scaled(64));
+    for (const char* kind : {"Hand", "HandS", "View", "Reset", "Start", "Plus", "Prog"}) {
+      const int size = scaled(std::string(kind) == "Plus" ? 24 : std::string(kind) == "Prog" ? 64 : 56);
+      WritePicture(area, "Standard\\OvreltSchrittleiste\\OvreltSchrittleiste_" + std::string(kind) + "_" + res + ".gif",
+                   size, size);
+    }
+    for (const auto& d : designations)
+      WritePicture(area, "Standard\\MachineSymbol_" + d + "_" + res + ".gif", scaled(96), scaled(80));
+    for (const auto& s : symbolNames) WritePicture(area, s + "_" + res + ".gif", scaled(64), scaled(64));
+  }
+}
+
 }  // namespace ovrelt::simtool::testing

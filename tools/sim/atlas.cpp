@@ -29,7 +29,6 @@ namespace ovrelt::simtool {
 namespace {
 
 constexpr const char* kKeyPrefix = "@MaterialChange.";
-constexpr int kLastStep = 999;  // a step code's step number is 0 to 999
 const Integer kDefaultResolutions[] = {screen::kWidth800, screen::kWidth1024, screen::kWidth1280};
 // The step as the controller asks for it: the hand symbol and the OK key, the function key where there is one.
 constexpr Integer kHandBit = 0x1;
@@ -55,20 +54,6 @@ std::string Tail(const std::string& text, std::size_t chars) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
   }
   return (i > 0 ? "\xE2\x80\xA6" : "") + text.substr(i);
-}
-
-// A key the control asks for: the prefix, a designation, "." and a step number written as Str writes it.
-bool ParseStepKey(const std::string& key, std::string* designation, int* step) {
-  if (key.rfind(kKeyPrefix, 0) != 0) return false;
-  const std::size_t dot = key.rfind('.');
-  const std::size_t from = std::char_traits<char>::length(kKeyPrefix);
-  if (dot < from) return false;
-  const std::string number = key.substr(dot + 1);
-  if (number.empty() || number.size() > 3 || (number.size() > 1 && number[0] == '0')) return false;
-  if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  *designation = key.substr(from, dot - from);
-  *step = std::stoi(number);
-  return *step <= kLastStep;
 }
 
 Integer ScreenHeight(Integer width) {
@@ -164,7 +149,7 @@ std::map<long, std::string> Machines(const AtlasOptions& options, const Scenario
     for (const auto& [key, text] : l.texts.texts) {
       std::string d;
       int step = 0;
-      if (ParseStepKey(key, &d, &step)) named.insert(d);
+      if (ParseStepTextKey(key, &d, &step)) named.insert(d);
     }
   if (static_cast<long>(named.size()) > kMachines)
     throw InputError("Texts: the keys name " + std::to_string(named.size()) + " machines, a line has at most " +
@@ -237,7 +222,7 @@ Plan MakePlan(const AtlasOptions& options) {
       for (const auto& [key, text] : l.texts.texts) {
         std::string keyDesignation;
         int step = 0;
-        if (ParseStepKey(key, &keyDesignation, &step) && keyDesignation == d) steps.insert(step);
+        if (ParseStepTextKey(key, &keyDesignation, &step) && keyDesignation == d) steps.insert(step);
       }
     for (int step : steps)
       plan.steps.push_back(

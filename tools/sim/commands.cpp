@@ -85,7 +85,8 @@ int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHoo
   return exit;
 }
 
-int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, std::ostream& out, std::ostream& err) {
+int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, std::ostream& out, std::ostream& err,
+                 bool listVariables) {
   std::optional<Scenario> scenario;
   try {
     if (!scenarioFile.empty()) scenario = LoadScenario(scenarioFile, sim::SimText::Known);
@@ -99,6 +100,8 @@ int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, s
     err << Printable(fileArea) << (exists ? ": not a folder" : ": no such file area folder") << "\n";
     return kExitBadInput;
   }
+  if (listVariables)
+    for (const auto& line : ControlVariables(fileArea, scenario ? &*scenario : nullptr)) out << Printable(line) << "\n";
   std::vector<Problem> problems = CheckFileArea(fileArea, scenario ? &*scenario : nullptr);
   for (const auto& p : problems) out << FormatProblem(p) << "\n";
   if (problems.empty()) {

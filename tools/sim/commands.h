@@ -15,8 +15,9 @@ inline constexpr int kExitBadInput = 2;  // bad arguments or a bad scenario: not
 // `outDir` "" = out/<scenario file name without extension>. The summary goes to `out`, messages to `err`.
 int RunCommand(const std::string& scenarioFile, std::string outDir, const RunHooks& hooks, std::ostream& out,
                std::ostream& err);
-// `scenarioFile` "" = no scenario.
-int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, std::ostream& out, std::ostream& err);
+// `scenarioFile` "" = no scenario. `listVariables`: the control's process variables (ControlVariables) first.
+int CheckCommand(const std::string& fileArea, const std::string& scenarioFile, std::ostream& out, std::ostream& err,
+                 bool listVariables = false);
 
 // The summary and each distinct flag once go to `out`.
 int AtlasCommand(const AtlasOptions& options, std::ostream& out, std::ostream& err);

@@ -98,14 +98,33 @@ int main(int argc, char** argv) {
       "output could not be or the end found the control inside a call that did not return within the\n"
       "scenario's endWaitMs, 2 for bad arguments or a bad scenario (then nothing is written).");
 
-  CLI::App* check = app.add_subcommand("check", "lint a file area: definitions, pictures, language texts");
+  bool checkVariables = false;
+  CLI::App* check =
+      app.add_subcommand("check", "lint a file area: definitions, pictures and their slots, process variables, texts");
   check->add_option("FILEAREA", fileArea, "the file area's folder")->required();
-  check->add_option("--scenario", checkScenario, "a scenario whose machines, steps and language are checked too");
+  check->add_option("--scenario", checkScenario,
+                    "a scenario whose machines, steps, variables and language are checked too");
+  check->add_flag("--variables", checkVariables,
+                  "first list the process variables the control reads and writes for the line, with --scenario "
+                  "marking those it does not give");
   check->footer(
-      "Checks every section of MaterialChange/MaterialChange.dat, every picture the panel can ask for at\n"
-      "800, 1024 and 1280 pixels and the files under Texts/; with --scenario also the machine symbols of\n"
-      "its machines and the text of each step it visits, in its language. One line per problem,\n"
-      "\"file:line: message\". Exit 0 when clean, 1 with problems, 2 for bad arguments or a bad scenario.");
+      "Checks what the control will read, as it reads it:\n"
+      "- MaterialChange/MaterialChange.dat: every section, key and value; a number or Boolean it reads otherwise\n"
+      "  than written; a key a function needs for what its other keys ask (WindowName for a program, PosLeft,\n"
+      "  PosTop, PosWidth and PosHeight for PosMode 1 and 2, EndWindowName and EndTime where EndWhenExitWindow\n"
+      "  is TRUE), each with what the control does without it; the known key an unknown one probably meant.\n"
+      "- every picture the panel can ask for at 800, 1024 and 1280 pixels and at the scenario's width: that it\n"
+      "  is there and loads, that it fits its slot on the panel (or is cut, with its size and the slot's) and\n"
+      "  does not leave the slot looking empty.\n"
+      "- the files under Texts/.\n"
+      "With --scenario also what its machines and steps need: the line parameters, the five cyclic values and\n"
+      "the acknowledgement word of each machine its steps visit, wherever the scenario does not give them by\n"
+      "the time the control reads them (with what the control then does), the machine symbols, and the text\n"
+      "of each step it visits, in its language.\n"
+      "Left to atlas: whether each step's text fits the panel's two lines, in every language and at every\n"
+      "width, and how each panel looks.\n"
+      "One line per problem, \"file:line: message\", sorted by file and line. Exit 0 when clean, 1 with\n"
+      "problems, 2 for bad arguments or a bad scenario.");
 
   std::string serveArea, serveScenario, serveOut, listen = "127.0.0.1";
   int port = 0;
@@ -180,7 +199,7 @@ int main(int argc, char** argv) {
     return simtool::kExitBadInput;
   }
   try {
-    if (*check) return simtool::CheckCommand(fileArea, checkScenario, std::cout, std::cerr);
+    if (*check) return simtool::CheckCommand(fileArea, checkScenario, std::cout, std::cerr, checkVariables);
     if (*atlas) {
       AtlasProgress bar;
       atlasOptions.fileArea = atlasArea;

@@ -1,8 +1,11 @@
-// Text made safe for a terminal, and file-area names with forward slashes and folded case.
+// Text made safe for a terminal, file-area names with forward slashes and folded case, step text keys, and
+// the name a slip of the keyboard most likely meant.
 #include "tools/sim/text_helpers.h"
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <string_view>
 
 #include "src/platform/utf8.h"
 
@@ -52,6 +55,55 @@ std::string Slashed(std::string name) {
 std::string Folded(std::string name) {
   for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name;
+}
+
+bool ParseStepTextKey(const std::string& key, std::string* designation, int* step) {
+  static constexpr std::string_view kPrefix = "@MaterialChange.";
+  constexpr int kLastStep = 999;
+  if (key.rfind(kPrefix, 0) != 0) return false;
+  const std::size_t dot = key.rfind('.');
+  if (dot < kPrefix.size()) return false;
+  const std::string number = key.substr(dot + 1);
+  if (number.empty() || number.size() > 3 || (number.size() > 1 && number[0] == '0')) return false;
+  if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  *designation = key.substr(kPrefix.size(), dot - kPrefix.size());
+  *step = std::stoi(number);
+  return *step <= kLastStep;
+}
+
+namespace {
+
+// Edits from one text to the other: a letter changed, left out, added, or two neighbours swapped.
+std::size_t Edits(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string LikelyMeant(const std::string& typed, const std::vector<std::string>& names) {
+  // A slip is one edit in four letters at most, and never more than two.
+  constexpr std::size_t kLettersPerEdit = 4, kMostEdits = 2;
+  std::string best;
+  std::size_t fewest = std::numeric_limits<std::size_t>::max();
+  for (const auto& name : names) {
+    const std::size_t edits = Edits(Folded(typed), Folded(name));
+    const std::size_t allowed = std::min(kMostEdits, std::max<std::size_t>(1, name.size() / kLettersPerEdit));
+    if (edits > 0 && edits <= allowed && edits < fewest) {
+      fewest = edits;
+      best = name;
+    }
+  }
+  return best;
 }
 
 }  // namespace ovrelt::simtool

@@ -1,7 +1,8 @@
 #pragma once
-// Text helpers the simulator's commands share: text made safe for a terminal, and file-area names as the
-// commands show and compare them.
+// Text helpers the simulator's commands share: text made safe for a terminal, file-area names and keys as
+// the commands show and compare them, and the nearest of some names to a mistyped one.
 #include <string>
+#include <vector>
 
 namespace ovrelt::simtool {
 
@@ -13,5 +14,14 @@ std::string Slashed(std::string name);
 
 // A name as the control's case-blind comparisons see it (ASCII letters in lower case).
 std::string Folded(std::string name);
+
+// A step's text key as the control asks for it: "@MaterialChange.", a designation, "." and the step number
+// as Str writes it (0 to 999, no leading zero).
+bool ParseStepTextKey(const std::string& key, std::string* designation, int* step);
+
+// Of `names`, the one `typed` most likely means: the nearest by letters typed wrong, left out, added or
+// swapped with a neighbour, without regard to case, and only when it is near enough to be a slip (two
+// edits in a long name, one in a short one). "" when none is.
+std::string LikelyMeant(const std::string& typed, const std::vector<std::string>& names);
 
 }  // namespace ovrelt::simtool
