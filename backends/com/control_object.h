@@ -180,6 +180,7 @@ struct ViewPart : Part<IOvreltControlView> {
   HRESULT STDMETHODCALLTYPE PanelState(BSTR* json) override;
   HRESULT STDMETHODCALLTYPE TextRuns(BSTR* json) override;
   HRESULT STDMETHODCALLTYPE Watch(IOvreltControlWatcher* watcher) override;
+  HRESULT STDMETHODCALLTYPE GuiObjects(BSTR* json) override;
 };
 
 // Ticks and key releases from the panel's window.

@@ -1,5 +1,6 @@
 // The control's internal view for the project's own tools (control_view.h).
 #include "backends/com/control_object.h"
+#include "backends/win32/gui_census.h"
 
 namespace ovrelt::com {
 
@@ -25,6 +26,10 @@ HRESULT STDMETHODCALLTYPE ViewPart::PanelState(BSTR *json) {
 
 HRESULT STDMETHODCALLTYPE ViewPart::TextRuns(BSTR *json) {
   return JsonOut(self, json, [](const win::WinPanel &panel) { return panel.TextRunsJson(); });
+}
+
+HRESULT STDMETHODCALLTYPE ViewPart::GuiObjects(BSTR *json) {
+  return JsonOut(self, json, [](const win::WinPanel &) { return win::GuiCensusJson(); });
 }
 
 HRESULT STDMETHODCALLTYPE ViewPart::Watch(IOvreltControlWatcher *watcher) {

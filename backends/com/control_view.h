@@ -20,6 +20,8 @@
 //               start it asks (ev "mayLaunch", the same fields without "ok"): an answer of
 //               S_FALSE refuses it, and the start fails as for a program that is not there
 //   TextRuns    the snapshot's `textRuns` of this instance as JSON text (panel_state.h's format)
+//   GuiObjects  the GDI and USER objects every instance of the server holds, counted by kind as the
+//               control makes and frees them (backends/win32/gui_census.h), as JSON text
 #include <unknwn.h>
 #include <windows.h>
 
@@ -40,6 +42,7 @@ struct IOvreltControlView : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE PanelState(BSTR *json) = 0;
   virtual HRESULT STDMETHODCALLTYPE Watch(IOvreltControlWatcher *watcher) = 0;
   virtual HRESULT STDMETHODCALLTYPE TextRuns(BSTR *json) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GuiObjects(BSTR *json) = 0;
 };
 
 }  // namespace ovrelt::com

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "backends/portable/panel_state.h"
+#include "backends/win32/gui_census.h"
 #include "backends/win32/win_parts.h"
 #include "backends/win32/win_picture.h"
 #include "src/platform/panel_design.h"
@@ -120,7 +121,9 @@ struct WinPanel::Impl : PanelSite {
     if (w <= 0 || h <= 0) return;
     // One off-screen picture per paint, copied in one go: nothing half-drawn is ever seen.
     HDC memory = CreateCompatibleDC(dc);
+    if (memory) GuiObjectMade(GuiKind::kDc);
     HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+    if (bitmap) GuiObjectMade(GuiKind::kBitmap);
     if (bitmap) {
       HGDIOBJ old = SelectObject(memory, bitmap);
       PaintPanel(memory, client, *this, parts, surface);
@@ -129,8 +132,14 @@ struct WinPanel::Impl : PanelSite {
     } else {
       PaintPanel(dc, client, *this, parts, surface);
     }
-    if (bitmap) DeleteObject(bitmap);
-    if (memory) DeleteDC(memory);
+    if (bitmap) {
+      DeleteObject(bitmap);
+      GuiObjectFreed(GuiKind::kBitmap);
+    }
+    if (memory) {
+      DeleteDC(memory);
+      GuiObjectFreed(GuiKind::kDc);
+    }
   }
 
   LRESULT Handle(UINT message, WPARAM wp, LPARAM lp) {
@@ -167,6 +176,9 @@ struct WinPanel::Impl : PanelSite {
   }
 
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+    // Every window of the class, whatever becomes of its panel.
+    if (message == WM_NCCREATE) GuiObjectMade(GuiKind::kWindow);
+    if (message == WM_NCDESTROY) GuiObjectFreed(GuiKind::kWindow);
     try {
       if (message == WM_NCCREATE) {
         auto* self = static_cast<Impl*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "backends/win32/com_support.h"
+#include "backends/win32/gui_census.h"
 #include "backends/win32/win_parts.h"
 #include "backends/win32/win_picture.h"
 
@@ -15,9 +16,13 @@ constexpr int kTile = 8;  // a pattern brush's bitmap
 
 class Gdi {
  public:
-  explicit Gdi(HGDIOBJ object) : object_(object) {}
+  Gdi(HGDIOBJ object, GuiKind kind) : object_(object), kind_(kind) {
+    if (object_) GuiObjectMade(kind_);
+  }
   ~Gdi() {
-    if (object_) DeleteObject(object_);
+    if (!object_) return;
+    DeleteObject(object_);
+    GuiObjectFreed(kind_);
   }
   Gdi(const Gdi&) = delete;
   Gdi& operator=(const Gdi&) = delete;
@@ -25,6 +30,7 @@ class Gdi {
 
  private:
   HGDIOBJ object_;
+  GuiKind kind_;
 };
 
 // A tile whose pixels with x + y odd are `on`, the others `off`.
@@ -70,7 +76,7 @@ class Canvas {
   RECT At(const panel::Rect& r) const { return RECT{ox_ + r.x, oy_ + r.y, ox_ + r.x + r.w, oy_ + r.y + r.h}; }
 
   void Do(const panel::Fill& f) {
-    Gdi brush(CreateSolidBrush(ToColorRef(f.colour)));
+    Gdi brush(CreateSolidBrush(ToColorRef(f.colour)), GuiKind::kBrush);
     RECT r = At(f.rect);
     FillRect(dc_, &r, static_cast<HBRUSH>(brush.get()));
   }
@@ -85,13 +91,13 @@ class Canvas {
   }
 
   void Do(const panel::Frame& f) {
-    Gdi brush(CreateSolidBrush(ToColorRef(f.colour)));
+    Gdi brush(CreateSolidBrush(ToColorRef(f.colour)), GuiKind::kBrush);
     RECT r = At(f.rect);
     FrameRect(dc_, &r, static_cast<HBRUSH>(brush.get()));
   }
 
   void Do(const panel::Line& l) {
-    Gdi pen(CreatePen(PS_SOLID, 1, ToColorRef(l.colour)));
+    Gdi pen(CreatePen(PS_SOLID, 1, ToColorRef(l.colour)), GuiKind::kPen);
     HGDIOBJ old = SelectObject(dc_, pen.get());
     MoveToEx(dc_, ox_ + l.x1, oy_ + l.y1, nullptr);
     LineTo(dc_, ox_ + l.x2, oy_ + l.y2);
@@ -106,8 +112,8 @@ class Canvas {
     if (d.rect.empty()) return;
     COLORREF c = ToColorRef(d.colour);
     // Clear the chosen pixels, then set them: the others keep what was drawn.
-    Gdi mask(CheckerBrush(RGB(0, 0, 0), RGB(255, 255, 255)));
-    Gdi paint(CheckerBrush(c, RGB(0, 0, 0)));
+    Gdi mask(CheckerBrush(RGB(0, 0, 0), RGB(255, 255, 255)), GuiKind::kBrush);
+    Gdi paint(CheckerBrush(c, RGB(0, 0, 0)), GuiKind::kBrush);
     // The tile starts at the panel's origin, where the display list counts its pixels from.
     SetBrushOrgEx(dc_, ox_, oy_, nullptr);
     HGDIOBJ old = SelectObject(dc_, mask.get());
@@ -135,7 +141,7 @@ class Canvas {
 
   template <std::size_t N>
   void Polygon(POINT (&points)[N], Long colour) {
-    Gdi brush(CreateSolidBrush(ToColorRef(colour)));
+    Gdi brush(CreateSolidBrush(ToColorRef(colour)), GuiKind::kBrush);
     HGDIOBJ oldBrush = SelectObject(dc_, brush.get());
     HGDIOBJ oldPen = SelectObject(dc_, GetStockObject(NULL_PEN));
     ::Polygon(dc_, points, static_cast<int>(N));

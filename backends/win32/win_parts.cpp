@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "backends/win32/com_support.h"
+#include "backends/win32/gui_census.h"
 #include "backends/win32/win_text.h"
 #include "src/platform/runtime_error.h"
 
@@ -23,8 +24,14 @@ COLORREF ToColorRef(Long colour) {
   return static_cast<COLORREF>(c & 0x00FFFFFFu);
 }
 
-GdiFonts::~GdiFonts() {
-  for (auto& entry : fonts_) DeleteObject(entry.second);
+GdiFonts::~GdiFonts() { Clear(); }
+
+void GdiFonts::Clear() {
+  for (auto& entry : fonts_) {
+    DeleteObject(entry.second);
+    GuiObjectFreed(GuiKind::kFont);
+  }
+  fonts_.clear();
 }
 
 HFONT GdiFonts::Get(const panel::TextFont& font, int dpi) {
@@ -47,10 +54,8 @@ HFONT GdiFonts::Get(const panel::TextFont& font, int dpi) {
   std::copy(face.begin(), face.end(), lf.lfFaceName);
   HFONT handle = CreateFontIndirectA(&lf);
   if (!handle) return nullptr;
-  if (fonts_.size() >= kMaxFonts) {
-    for (auto& entry : fonts_) DeleteObject(entry.second);
-    fonts_.clear();
-  }
+  GuiObjectMade(GuiKind::kFont);
+  if (fonts_.size() >= kMaxFonts) Clear();
   fonts_.emplace(std::move(key), handle);
   return handle;
 }
@@ -75,12 +80,14 @@ void WinTimer::WindowBack() {
 Single WinSurface::TextWidth(const std::string& text) {
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) throw RuntimeError(err::kIllegalCall, "Invalid procedure call or argument", "TextWidth");
+  GuiObjectMade(GuiKind::kDc);
   HGDIOBJ old = SelectObject(dc, site_.Fonts().Get(panel::FontOf(font), site_.FontDpi()));
   const std::wstring wide = Widen(text);
   SIZE size{};
   BOOL ok = GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
   SelectObject(dc, old);
   DeleteDC(dc);
+  GuiObjectFreed(GuiKind::kDc);
   if (!ok) throw RuntimeError(err::kIllegalCall, "Invalid procedure call or argument", "TextWidth");
   return static_cast<Single>(size.cx) * site_.TwipsPerPixel();
 }

@@ -26,6 +26,7 @@ class GdiFonts {
   HFONT Get(const panel::TextFont& font, int dpi);
 
  private:
+  void Clear();
   // Beyond it the cache starts afresh: a caller may set any number of sizes.
   static constexpr std::size_t kMaxFonts = 64;
   UINT codePage_;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "backends/win32/com_support.h"
+#include "backends/win32/gui_census.h"
 #include "src/platform/picture_limits.h"
 #include "src/platform/runtime_error.h"
 
@@ -125,6 +126,7 @@ IStream* StreamOfFile(const std::string& fullName, LONG& size) {
 WinPicture::WinPicture(IPicture* picture, std::string fullName)
     : picture_(picture), fullName_(std::move(fullName)), widthPixels_(0), heightPixels_(0) {
   if (!picture_) return;
+  GuiObjectMade(GuiKind::kPicture);
   picture_->get_Width(&widthHimetric_);
   picture_->get_Height(&heightHimetric_);
   ScreenDpi dpi = QueryScreenDpi();
@@ -133,7 +135,9 @@ WinPicture::WinPicture(IPicture* picture, std::string fullName)
 }
 
 WinPicture::~WinPicture() {
-  if (picture_) picture_->Release();
+  if (!picture_) return;
+  picture_->Release();
+  GuiObjectFreed(GuiKind::kPicture);
 }
 
 Long WinPicture::WidthPixels() const { return widthPixels_; }
