@@ -59,6 +59,13 @@ struct Line {
     for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
     return lines;
   }
+  // Every tick again, as the trace stood before its idle ticks were folded.
+  std::vector<json> UnfoldedTrace() const {
+    std::vector<json> lines;
+    std::string error;
+    EXPECT_TRUE(UnfoldTraceLines(Trace(), lines, &error)) << error;
+    return lines;
+  }
   static std::vector<json> Of(const std::vector<json>& trace, const std::string& ev) {
     std::vector<json> out;
     for (const auto& l : trace)
@@ -233,7 +240,7 @@ TEST(Run, TheFailingErrorReportExampleNeverFreezesThePanelNorTheKey) {
   EXPECT_EQ(errors[0]["during"], "Timer_Timer");
   EXPECT_EQ(errors[1]["during"], "SchrittFunkKey_MouseUp");
   std::vector<std::int64_t> ticks;
-  for (const auto& t : Line::Of(trace, "tick")) ticks.push_back(t["t"].get<std::int64_t>());
+  for (const auto& t : Line::Of(line.UnfoldedTrace(), "tick")) ticks.push_back(t["t"].get<std::int64_t>());
   for (const auto& e : errors) {
     const auto next = std::upper_bound(ticks.begin(), ticks.end(), e["t"].get<std::int64_t>());
     ASSERT_NE(next, ticks.end());
