@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "backends/win32/com_support.h"
@@ -106,6 +107,38 @@ TEST_F(CodePageTest, TheLoginTextInEachCodePage) {
         EXPECT_THROW(text.ToOem(c.utf8), RuntimeError);
       }
     }
+  }
+}
+
+// No system runs on UTF-7, but the conversions take it, with its arguments by UTF-8's rules: every text has
+// a form there, and comes back whole.
+TEST_F(CodePageTest, Utf7TakesTheArgumentsUtf8Takes) {
+  const struct {
+    const char* what;
+    std::string utf8, utf7;
+  } cases[] = {
+      {"a login in ASCII", "Pass-1", "Pass-1"},
+      {"German", "Gr\u00f6\u00dfe", "Gr+APYA3w-e"},
+      {"Polish", "\u0141\u00f3d\u017a", "+AUEA8w-d+AXo-"},
+      {"the euro sign", "\u20ac", "+IKw-"},
+      {"outside the basic plane", "\U0001F600", "+2D3eAA-"},
+  };
+  // A refused conversion shows as a text, so that every call of every case is seen.
+  auto exact = [](const std::function<std::string()>& convert) {
+    try {
+      return convert();
+    } catch (const RuntimeError& e) {
+      return "refused: " + e.description;
+    }
+  };
+  WinTextConversion text({CP_UTF7, CP_UTF7});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(exact([&] { return ToCodePage(CP_UTF7, c.utf8); }), c.utf7);
+    EXPECT_EQ(ToCodePageLossy(CP_UTF7, c.utf8), c.utf7);
+    EXPECT_EQ(FromCodePage(CP_UTF7, c.utf7.data(), static_cast<int>(c.utf7.size())), c.utf8);
+    EXPECT_EQ(exact([&] { return text.ToAnsi(c.utf8); }), c.utf7);
+    EXPECT_EQ(exact([&] { return text.ToOem(c.utf8); }), c.utf7);
   }
 }
 
