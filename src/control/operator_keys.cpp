@@ -25,17 +25,18 @@ void Schrittleiste::SchrittFunkKey_MouseUp() {
   ErrorScope on{module_, "SchrittFunkKey_MouseUp"};
   KeyButton& key = *panel_.SchrittFunkKey;
   // A failed read counts as a key that is up. The press reaches opening or closing whatever the key and
-  // the report object do: only they send the status that brings the key back.
+  // the report object do: only they send the status that brings the key back. Of several failed reports
+  // the first is the one passed on.
   if (on.testRegardless([&] { return key.TasteUnten() == False; })) {
     on.stepRegardless([&] { key.SetTasteUnten(True); });
     on.stepRegardless([&] { key.SetTasteBereit(False); });
     on.stepRegardless([&] { key.SetNeuzeichnen(True); });
-    on.step([&] { ExternÖffnen(); });
+    on.stepRegardless([&] { ExternÖffnen(); });
   } else {
     on.stepRegardless([&] { key.SetTasteUnten(False); });
     on.stepRegardless([&] { key.SetTasteBereit(False); });
     on.stepRegardless([&] { key.SetNeuzeichnen(True); });
-    on.step([&] { ExternSchliessen(); });
+    on.stepRegardless([&] { ExternSchliessen(); });
   }
   on.finish();
 }

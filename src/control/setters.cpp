@@ -14,9 +14,10 @@ void Schrittleiste::start(const Boolean& value) {
     TimerEinschalten(on);
   } else {
     Beenden = True;
-    // Stopping reaches the end whatever the report object does.
+    // Stopping reaches the end whatever the report object does; of several failed reports the first is the
+    // one passed on.
     on.stepRegardless([&] { panel_.Timer->SetEnabled(False); });
-    on.step([&] { UserControl_Terminate(); });
+    on.stepRegardless([&] { UserControl_Terminate(); });
     on.finish();
   }
 }

@@ -2,6 +2,7 @@
 // reports again, and the two guarantees hold whatever the object does.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -303,6 +304,72 @@ TEST(ReportFailure, TheEndFinishesItsWorkWhenDisablingTheTimerAndItsReportFail) 
     EXPECT_EQ(f.world.trace.Count("setWindowPos", mark), 1u) << "put back behind the host window";
     EXPECT_EQ(f.world.host.reportObjectsClosed(), 1);
     EXPECT_EQ(f.world.module().FehlerZaehler, 0);
+  }
+}
+
+// Several statements of one procedure fail, and so does every report, each with a number of its own: the
+// procedure runs to its end all the same, and what it passes on there is the first failed report, not the last.
+TEST(ReportFailure, AProcedureThatRunsToItsEndPassesOnTheFirstFailedReport) {
+  constexpr Long kFirstReport = 1001;
+  struct Case {
+    const char* what;
+    std::function<void(OnFailingParts&, faults::FaultPlan& windows)> arrange;
+    std::function<void(OnFailingParts&)> run;
+  };
+  auto press = [](OnFailingParts& t) { t.panel->ReleaseMouseOn("SchrittFunkKey"); };
+  const Case cases[] = {
+      {"the function key's MouseUp while it is up (its face and opening fail)",
+       [](OnFailingParts& t, faults::FaultPlan&) {
+         t.panel->key("SchrittFunkKey").fail.members = {"TasteUnten", "TasteBereit", "Neuzeichnen"};
+         t.control->StartAktiv = True;
+         t.control->SchrittAm = 6001;
+       },
+       press},
+      {"the function key's MouseUp while it is down (its face and closing fail)",
+       [](OnFailingParts& t, faults::FaultPlan&) {
+         t.panel->key("SchrittFunkKey").SetTasteUnten(True);
+         t.panel->key("SchrittFunkKey").fail.members = {"TasteBereit", "Neuzeichnen"};
+         t.control->StartAktiv = True;
+       },
+       press},
+      {"UserControl_Terminate (the timer and putting the application back fail)",
+       [](OnFailingParts& t, faults::FaultPlan& windows) {
+         sim::SimWindow window;
+         window.title = "Editor";
+         window.rect = {10, 10, 110, 110};
+         t.control->Extern.Fenster = t.f.world.desktop.Open(window);
+         t.control->Extern.ExternOffen = True;
+         t.plan.Fail("TimerControl.SetEnabled", 1);
+         windows.Fail("WindowSystem.GetWindowRect", 1);
+       },
+       [](OnFailingParts& t) { t.control->UserControl_Terminate(); }},
+      {"start = False (the timer fails, then again in the end it calls)",
+       [](OnFailingParts& t, faults::FaultPlan&) { t.plan.Fail("TimerControl.SetEnabled", 2); },
+       [](OnFailingParts& t) { t.control->start(False); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    faults::FaultPlan windowPlan;
+    std::unique_ptr<faults::FaultyWindows> windows;  // made with the fixture's Module, which it outlives
+    ControlFixture f([&](sim::SimWorld& w) {
+      w.interposePorts = [&](const Platform& p) {
+        windows = std::make_unique<faults::FaultyWindows>(windowPlan, p.windows);
+        return Platform{p.host, *windows, p.processes, p.keyboard, p.profiles, p.messageBoxes,
+                        p.pump, p.screen, p.module,    p.pictures, p.text,     p.statusListener};
+      };
+    });
+    OnFailingParts t(f);
+    c.arrange(t, windowPlan);
+    for (Long n = kFirstReport; n < kFirstReport + 100; ++n) f.world.failures.Add({"ErrMessage", "", n, "busy", 1});
+    Long passedOn = 0;
+    try {
+      c.run(t);
+      ADD_FAILURE() << "no failure passed on";
+    } catch (const ReportFailure& e) {
+      passedOn = e.cause.number;
+    }
+    EXPECT_GE(f.world.host.reportObjectsCreated(), 2) << "several reports failed";
+    EXPECT_EQ(passedOn, kFirstReport);
   }
 }
 
