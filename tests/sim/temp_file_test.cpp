@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "backends/sim/sim_text.h"
 #include "tests/sim/file_area_fixture.h"
@@ -120,6 +123,101 @@ TEST(TempFile, ARunsTraceStoryboardAndPicturesAndAServeSaveNeverWriteThroughAPla
   saved.ExpectUntouched();
   EXPECT_TRUE(IsPlainFile(file));
   EXPECT_NE(ReadFile(file).find("\"until\""), std::string::npos);
+}
+
+// The temporary names made foreseeable: the suffixes come from `suffixes` in turn, the last one repeated.
+struct ForeseeableNames {
+  explicit ForeseeableNames(std::vector<std::string> suffixes) : saved(TemporaryNameSuffixes()) {
+    TemporaryNameSuffixes() = [suffixes, next = std::size_t{0}]() mutable {
+      return suffixes[std::min(next++, suffixes.size() - 1)];
+    };
+  }
+  ~ForeseeableNames() { TemporaryNameSuffixes() = saved; }
+  std::function<std::string()> saved;
+};
+
+// What a test puts at a temporary name before the write.
+enum class Planted { kFile, kLink, kDanglingLink, kFolder };
+
+TEST(TempFile, WhatStandsAtATemporaryNameIsNeverWrittenThroughTruncatedOrTaken) {
+  const struct {
+    const char* what;
+    Planted planted;
+    std::vector<std::string> suffixes;  // the first is planted at
+    bool written;                       // false: every name the writer tries is taken
+  } cases[] = {
+      {"a file", Planted::kFile, {"taken", "free"}, true},
+      {"a link to a file outside", Planted::kLink, {"taken", "free"}, true},
+      {"a link to nothing", Planted::kDanglingLink, {"taken", "free"}, true},
+      {"a folder", Planted::kFolder, {"taken", "free"}, true},
+      {"a file at every name tried", Planted::kFile, {"taken"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir, outside;
+    const fs::path file = dir.path() / "out.txt";
+    const fs::path at = dir.path() / ".out.txt.taken.partial";
+    const fs::path target = outside.path() / "target";
+    switch (c.planted) {
+      case Planted::kFile:
+        WriteFile(at, kUntouched);
+        break;
+      case Planted::kLink:
+        WriteFile(target, kUntouched);
+        fs::create_symlink(target, at);
+        break;
+      case Planted::kDanglingLink:
+        fs::create_symlink(target, at);
+        break;
+      case Planted::kFolder:
+        WriteFile(at / "inside", kUntouched);
+        break;
+    }
+    ForeseeableNames names(c.suffixes);
+    std::string error;
+    EXPECT_EQ(WriteWholeFile(file, "content\n", &error), c.written) << error;
+    if (c.written) {
+      EXPECT_EQ(ReadFile(file), "content\n");
+      EXPECT_FALSE(fs::exists(dir.path() / ".out.txt.free.partial"));
+    } else {
+      EXPECT_NE(error.find("no temporary file beside it"), std::string::npos) << error;
+      EXPECT_FALSE(fs::exists(file));
+    }
+    switch (c.planted) {
+      case Planted::kFile:
+        EXPECT_TRUE(IsPlainFile(at));
+        EXPECT_EQ(ReadFile(at), kUntouched);
+        break;
+      case Planted::kLink:
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at)));
+        EXPECT_EQ(ReadFile(target), kUntouched);
+        break;
+      case Planted::kDanglingLink:
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at)));
+        EXPECT_FALSE(fs::exists(target)) << "created through the link";
+        break;
+      case Planted::kFolder:
+        EXPECT_EQ(ReadFile(at / "inside"), kUntouched);
+        break;
+    }
+  }
+}
+
+// A folder for a program that writes by name: one already at the name is neither taken nor emptied.
+TEST(TempFile, AFolderAlreadyAtTheTemporaryNameIsNeitherTakenNorEmptied) {
+  TempFolder dir;
+  const fs::path planted = dir.path() / ".tmp.taken";
+  WriteFile(planted / "inside", kUntouched);
+  ForeseeableNames names({"taken", "free"});
+  {
+    ovrelt::simtool::TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(folder.Create(dir.path(), &error)) << error;
+    EXPECT_EQ(folder.path(), dir.path() / ".tmp.free");
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+  }
+  EXPECT_EQ(ReadFile(planted / "inside"), kUntouched);
+  EXPECT_FALSE(fs::exists(dir.path() / ".tmp.free")) << "its own is removed";
 }
 
 TEST(TempFile, AnUncommittedOrFailedWriteLeavesNothingAndSaysWhy) {

@@ -53,6 +53,11 @@ std::string RandomSuffix() {
   return out;
 }
 
+std::function<std::string()>& TemporaryNameSuffixes() {
+  static std::function<std::string()> suffixes = RandomSuffix;
+  return suffixes;
+}
+
 // Writes to the descriptor in large pieces; remembers the first failure.
 class TempFile::Buffer : public std::streambuf {
  public:
@@ -111,7 +116,7 @@ bool TempFile::Create(const std::filesystem::path& file, std::string* error) {
   int fd = -1;
   int why = 0;
   for (int i = 0; i < kCreateAttempts && fd < 0; ++i) {
-    temp_ = folder / ("." + file.filename().string() + "." + RandomSuffix() + ".partial");
+    temp_ = folder / ("." + file.filename().string() + "." + TemporaryNameSuffixes()() + ".partial");
     fd = OpenExclusive(temp_);
     why = errno;
     if (fd < 0 && why != EEXIST) break;
@@ -173,7 +178,7 @@ TempFolder::~TempFolder() {
 bool TempFolder::Create(const std::filesystem::path& parent, std::string* error) {
   int why = 0;
   for (int i = 0; i < kCreateAttempts; ++i) {
-    std::filesystem::path p = parent / (".tmp." + RandomSuffix());
+    std::filesystem::path p = parent / (".tmp." + TemporaryNameSuffixes()());
     if (MakeFolder(p)) {
       path_ = p;
       return true;

@@ -3,6 +3,7 @@
 // name is unpredictable and created exclusively, so a link or file planted in the folder is never written
 // through, truncated or reused.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -50,5 +51,9 @@ class TempFolder {
 
 // 16 hex digits from the system's random source.
 std::string RandomSuffix();
+
+// Where TempFile and TempFolder take their names' suffixes: RandomSuffix, unless a test puts a source of
+// names it can foresee in its place (to plant something at them first).
+std::function<std::string()>& TemporaryNameSuffixes();
 
 }  // namespace ovrelt::simtool
