@@ -233,5 +233,32 @@ TEST(Atlas, ExitsZeroWhenCleanOneWhenFlaggedTwoForBadInput) {
   }
 }
 
+// A panel's picture that cannot be written fails the atlas as a flag does, with the file named, while the
+// other panels are written.
+TEST(Atlas, ExitsOneWhenAPanelsPictureCannotBeWritten) {
+  Line line;
+  AtlasOptions o = line.Options();
+  o.languages = {"en"};
+  o.machines = {"M1"};
+  WriteFile(line.area() / "Texts" / "en.json", R"({"@MaterialChange.M1.1": "Heat up"})");
+  ASSERT_EQ(RunAtlas(o).exit, kExitOk);
+  std::vector<std::filesystem::path> panels;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(line.out() / "panels"))
+    if (e.path().extension() == ".png") panels.push_back(e.path());
+  ASSERT_EQ(panels.size(), 3u);
+  // A folder where a panel's picture goes: nothing can be moved onto it.
+  std::filesystem::remove(panels[0]);
+  WriteFile(panels[0] / "inside", "a folder");
+  std::filesystem::remove(panels[1]);
+
+  Outcome r = RunAtlas(o);
+  EXPECT_EQ(r.exit, kExitProblems) << r.out << r.err;
+  EXPECT_NE(r.err.find("schrittleiste-sim: cannot write " + panels[0].string()), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.out.find("3 panels, 0 flagged, 0 flags"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::filesystem::is_regular_file(panels[1])) << "the other panels are written";
+  EXPECT_NE(testing::ReadFile(line.out() / "index.html").find("1 picture not written"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ovrelt::simtool
