@@ -35,25 +35,24 @@ constexpr wchar_t kControlProgId[] = L"OvreltSchrittleiste.Schrittleiste";
 constexpr int kPanelWidth = 1276, kPanelHeight = 104;
 constexpr wchar_t kHostWindowTitle[] = L"DCWINDOW";
 
-// The player's clock window: its timer is for loops other than the host's own (see Player::OnClock).
+// The player's clock window: what has come due on the scenario's clock while the control is inside a call
+// is played from its message, which the control's own message loop dispatches (see Player::OnPlayMessage).
 HWND g_clock = nullptr;
+constexpr UINT kPlayMessage = WM_APP;
+bool g_playPosted = false;
+// How long past its interval a real tick that has come due on the scenario's clock is waited for.
+constexpr std::int64_t kLongestTickWaitUs = 10'000'000;
 
+// The host's own loop: it plays what is due itself.
 void PumpPending() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    // The host's own loop plays the scenario by the clock itself.
-    if (msg.message == WM_TIMER && msg.hwnd == g_clock && g_clock) continue;
+    if (msg.message == kPlayMessage && msg.hwnd == g_clock && g_clock) {
+      g_playPosted = false;
+      continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-  }
-}
-
-void PumpUntil(std::int64_t t) {
-  for (;;) {
-    PumpPending();
-    const std::int64_t now = g_trace.Now();
-    if (now >= t) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(t - now), QS_ALLINPUT);
   }
 }
 
@@ -70,15 +69,9 @@ int Player::Play(std::ostream& err) {
       !hosts_.WriteWorld(s_, texts, result_.output.fileAreaFull, out_ / "hosts", err) || !hosts_.Serve(err))
     return kExitProblems;
   {
-    MessageHooks hooks;
-    if (!StartStandIns(err) || !CreateControl(err)) return kExitProblems;
-
-    if (!OpenClock(err)) return kExitProblems;
-    while (next_ < s_.events.size()) {
-      PumpUntil(s_.events[next_].at);
-      PlayDue();
-    }
-    PumpUntil(s_.until);
+    MessageHooks hooks([this] { WakeWhenDue(); });
+    if (!StartStandIns(err) || !CreateControl(err) || !OpenClock(err)) return kExitProblems;
+    PlayScenario();
     Destroy();
     CloseClock();
   }
@@ -86,24 +79,106 @@ int Player::Play(std::ostream& err) {
   return WriteOutputs(err);
 }
 
-// The scenario's events reach the control as a real host's timers and input do: through whatever message
-// loop runs, the host's own, or the control's while it waits inside a call (for a program to close, say).
-void Player::PlayDue() {
-  while (next_ < s_.events.size() && s_.events[next_].at <= g_trace.Now()) {
-    const ScenarioEvent& e = s_.events[next_++];
-    ArmClock();
-    Perform(e);
-    PumpPending();  // what the event posted (a key's click) is handled before the next event
+// The host's own loop, until the scenario's end: what is due on the scenario's clock is played, and the
+// clock goes on by the time the loop waits, up to the next thing due.
+void Player::PlayScenario() {
+  for (;;) {
+    RunDue();
+    const std::int64_t now = clock_.Now();
+    if (now >= s_.until) return;
+    std::int64_t next = s_.until;
+    if (next_ < s_.events.size()) next = std::min(next, s_.events[next_].at);
+    if (const ScenarioClock::Tick* tick = clock_.NextTick()) next = std::min(next, (tick->dueUs + 999) / 1000);
+    if (next > now) {
+      const std::int64_t from = Microseconds();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(next - now), QS_ALLINPUT);
+      clock_.Waited(Microseconds() - from, next);
+    }
+    PumpPending();
   }
-  ArmClock();
 }
 
-// Only a loop other than the host's own dispatches the clock's timer: the control is inside a call.
-void Player::OnClock() {
-  PlayDue();
-  if (next_ < s_.events.size() || g_trace.Now() < s_.until + s_.endWaitMs) return;
+// What is due on the scenario's clock, in the simulator's order: by time, and an event before a tick of
+// the same time (the events were scheduled first). It runs from the host's loop or, as a real host's
+// timers and input reach a control, from the control's own loop while it waits inside a call (for a
+// program to close, say); never from a message box's, as the simulated message box returns at once.
+void Player::RunDue() {
+  if (MessageHooks::MessageBoxOpen()) return;
+  for (;;) {
+    const std::int64_t nowUs = clock_.Now() * 1000;
+    const ScenarioClock::Tick* tick = clock_.NextTick();
+    const bool eventDue = next_ < s_.events.size() && s_.events[next_].at * 1000 <= nowUs;
+    const bool tickDue = tick && tick->dueUs <= nowUs;
+    if (eventDue && (!tickDue || s_.events[next_].at * 1000 <= tick->dueUs)) {
+      const ScenarioEvent& e = s_.events[next_++];
+      Perform(e);
+      PumpPending();  // what the event posted (a key's click) is handled before the next event
+    } else if (tickDue) {
+      const ScenarioClock::Tick due = *tick;
+      if (AwaitRealTick(due)) DeliverTick(due);
+    } else {
+      return;
+    }
+  }
+}
+
+bool Player::Due() const {
+  const std::int64_t now = clock_.Now();
+  if (next_ < s_.events.size() && s_.events[next_].at <= now) return true;
+  if (now >= s_.until + s_.endWaitMs) return true;
+  const ScenarioClock::Tick* tick = clock_.NextTick();
+  return tick && tick->dueUs <= now * 1000;
+}
+
+// After the control has slept, its timer has fired or a message box has gone: what has come due is played
+// from the next message loop that runs.
+void Player::WakeWhenDue() {
+  if (g_clock && !g_playPosted && Due() && PostMessageW(g_clock, kPlayMessage, 0, 0)) g_playPosted = true;
+}
+
+// The real timer fires no sooner than the scenario's clock comes to its tick, as that clock goes no faster
+// than the real one; it may be a moment late, or very late on a loaded machine. The tick is waited for
+// where it is due, the scenario's clock standing still meanwhile: nothing else may come before it.
+bool Player::AwaitRealTick(const ScenarioClock::Tick& tick) {
+  for (;;) {
+    const ScenarioClock::Tick* now = clock_.NextTick();
+    if (!now || now->window != tick.window || now->id != tick.id) return false;  // disarmed meanwhile
+    if (now->fired) return true;
+    MSG msg;
+    if (PeekMessageW(&msg, tick.window, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+      DispatchMessageW(&msg);
+      continue;
+    }
+    const std::int64_t waited = Microseconds() - now->armedAt - static_cast<std::int64_t>(now->interval) * 1000;
+    if (waited > kLongestTickWaitUs) {
+      std::cerr << "schrittleiste-winhost: the control's timer did not fire within " << kLongestTickWaitUs / 1000000
+                << " s of its interval; the run goes on without that tick\n";
+      clock_.Forget(*now);
+      return false;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_TIMER);
+  }
+}
+
+// The tick the real timer gave, handed to the control's window as the system hands it a timer's message.
+void Player::DeliverTick(const ScenarioClock::Tick& tick) {
+  clock_.Delivering(tick);
+  g_trace.Add("tick");
+  MSG msg{};
+  msg.hwnd = tick.window;
+  msg.message = WM_TIMER;
+  msg.wParam = tick.id;
+  msg.time = GetTickCount();
+  DispatchMessageW(&msg);
+}
+
+// Only a loop other than the host's own dispatches the play message: the control is inside a call.
+void Player::OnPlayMessage() {
+  g_playPosted = false;
+  if (MessageHooks::MessageBoxOpen()) return;  // played once the box has gone
+  RunDue();
+  if (next_ < s_.events.size() || clock_.Now() < s_.until + s_.endWaitMs) return;
   // A wait without end never returns to the host's loop: the run stops here, as the simulator's does.
-  KillTimer(g_clock, kClockTimer);
   std::cerr << "schrittleiste-winhost: " << simtool::EndedInCallMessage(s_) << "\n";
   WriteOutputs(std::cerr);
   std::cout.flush();
@@ -112,15 +187,9 @@ void Player::OnClock() {
   TerminateProcess(GetCurrentProcess(), kExitProblems);
 }
 
-void Player::ArmClock() {
-  const std::int64_t at = next_ < s_.events.size() ? s_.events[next_].at : s_.until + s_.endWaitMs;
-  const std::int64_t wait = std::max<std::int64_t>(at - g_trace.Now(), USER_TIMER_MINIMUM);
-  SetTimer(g_clock, kClockTimer, static_cast<UINT>(std::min<std::int64_t>(wait, 0x7FFFFFFF)), nullptr);
-}
-
 LRESULT CALLBACK Player::ClockProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_TIMER && wp == kClockTimer) {
-    if (auto* self = reinterpret_cast<Player*>(GetWindowLongPtrW(w, GWLP_USERDATA))) self->OnClock();
+  if (msg == kPlayMessage) {
+    if (auto* self = reinterpret_cast<Player*>(GetWindowLongPtrW(w, GWLP_USERDATA))) self->OnPlayMessage();
     return 0;
   }
   return DefWindowProcW(w, msg, wp, lp);
@@ -138,15 +207,14 @@ bool Player::OpenClock(std::ostream& err) {
     return false;
   }
   SetWindowLongPtrW(g_clock, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  ArmClock();
   return true;
 }
 
 void Player::CloseClock() {
   if (!g_clock) return;
-  KillTimer(g_clock, kClockTimer);
   DestroyWindow(g_clock);
   g_clock = nullptr;
+  g_playPosted = false;
 }
 
 // The file area the control works on (a private copy when pictures are to fail), its language texts, and
@@ -214,6 +282,16 @@ bool Player::CreateControl(std::ostream& err) {
     return false;
   }
   view_->Watch(ControlWatcher());
+  // The scenario's clock follows the control's waits and its timer, in the control's own code.
+  HMODULE module = nullptr;
+  std::string error;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          *reinterpret_cast<LPCWSTR*>(control_), &module) ||
+      !clock_.Follow(module, &error)) {
+    err << "schrittleiste-winhost: " << (error.empty() ? "the control's module cannot be found" : error) << "\n";
+    return false;
+  }
+  clock_.SetWake([this] { WakeWhenDue(); });
   // A host laid out for the scenario's screen gives the control the place of its scaled panel.
   const SIZE panel = PanelExtent(PanelState());
   if (panel.cx > 0 && panel.cy > 0 && (panel.cx != kPanelWidth || panel.cy != kPanelHeight))
@@ -223,8 +301,8 @@ bool Player::CreateControl(std::ostream& err) {
     ow->GetWindow(&g_trace.control);
     ow->Release();
   }
-  // The simulated control is made in no time: the scenario's time starts once the real one stands, or the
-  // making's cost (tens of ms under Wine, hundreds under load) would put its timer behind the events.
+  // The simulated control is made in no time: the trace's real time starts, as the scenario's clock does,
+  // once the real one stands.
   g_trace.startUs = Microseconds();
   for (auto& e : g_trace.events) {
     e.event.t = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The player: a scenario played on the real control in a real container window, with winhost's own host
-// objects and desktop windows, on the real clock and the control's own timer; its trace, snapshots and
-// storyboard written as the simulator writes them.
+// objects and desktop windows, on the scenario's clock and the control's own timer (scenario_clock.h); its
+// trace, snapshots and storyboard written as the simulator writes them.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,6 +17,7 @@
 
 #include "backends/com/control_view.h"
 #include "tools/hosting/container.h"
+#include "tools/winhost/scenario_clock.h"
 #include "tools/winhost/served_hosts.h"
 
 namespace ovrelt::winhost {
@@ -35,9 +36,13 @@ class Player {
   int Play(std::ostream& err);
 
  private:
-  void PlayDue();
-  void OnClock();
-  void ArmClock();
+  void PlayScenario();
+  void RunDue();
+  bool Due() const;
+  void WakeWhenDue();
+  bool AwaitRealTick(const ScenarioClock::Tick& tick);
+  void DeliverTick(const ScenarioClock::Tick& tick);
+  void OnPlayMessage();
   static LRESULT CALLBACK ClockProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
   bool OpenClock(std::ostream& err);
   void CloseClock();
@@ -59,9 +64,8 @@ class Player {
   nlohmann::json TextRuns();
   void Destroy();
 
-  static constexpr UINT_PTR kClockTimer = 1;
-
   const simtool::Scenario& s_;
+  ScenarioClock clock_;
   std::size_t next_ = 0;  // the scenario's next event to play
   std::filesystem::path out_;
   simtool::RunResult result_;
