@@ -1,7 +1,9 @@
 // A long run of the real control in a host of ours that records nothing. The host drives the refresh
 // itself (WerteLesen, as a host may call it), so that weeks of a line's changes run in minutes: a step
 // change on most refreshes across every machine, symbol row, key face and text length, a missing picture's
-// message answered, key presses and programs opened and closed by stand-ins; then the control destroyed
+// message answered, key presses, the host's other calls (the panel's colour, a text of its own, the step's
+// text again, a drawing into a picture of its own) and programs opened and closed by stand-ins; then the
+// control destroyed
 // and made again at each resolution, each one with a program opened and closed and then start = False /
 // True. At intervals, with the panel showing the same state each time, it measures what the process holds
 // and prints the figures as a table.
@@ -49,6 +51,7 @@ constexpr int kResolutions[] = {1280, 1024, 800};
 constexpr int kUnchangedEvery = 10;    // one refresh in this many reads what the one before read
 constexpr int kRareEvery = 300;        // one change in this many puts the step on M4, M5 or machine 6
 constexpr int kOkPressEvery = 40;      // refreshes between two presses of the OK key
+constexpr int kHostCallEvery = 25;     // refreshes between two of the host's other calls (a property, a draw)
 constexpr int kChangesPerCycle = 200;  // refreshes of each control made again
 constexpr int kTwipsPerInch = 1440;
 
@@ -149,6 +152,7 @@ class Soak {
     for (long i = 1; i <= options_.refreshes; ++i) {
       if (!Refresh(i % kUnchangedEvery ? Change() : controller_->now())) return 1;
       if (i % kOkPressEvery == 0) PressOk();
+      if (i % kHostCallEvery == 0) CallAsAHost(i / kHostCallEvery);
       if (programEvery && i % programEvery == 0 && program_ < programsFirst) OpenAndCloseProgram();
       if (i % perSample == 0) Measure("refreshed", kResolutions[0]);
     }
@@ -271,6 +275,51 @@ class Soak {
     }
     HWND still = FindWindowW(nullptr, title);
     tally_.programsClosed += opened && (kind == 2 ? still != nullptr : still == nullptr);
+  }
+
+  // What else a host does now and then, in turn: the panel's colour, a text of its own in the step's
+  // lines (short, or long enough for two), the step's text again, and a drawing of the control into a
+  // picture of the host's.
+  void CallAsAHost(long n) {
+    switch (n % 4) {
+      case 0:
+        Put(control_, kBackColor, Int(n % 8 ? 0xC0C0C0 : 0x80000000 | COLOR_BTNFACE));
+        break;
+      case 1: {
+        VARIANT text;
+        VariantInit(&text);
+        V_VT(&text) = VT_BSTR;
+        V_BSTR(&text) = SysAllocString(n % 8 == 1 ? L"9: A text of the host's own, long enough to be broken onto the "
+                                                    L"second line of the step text at every width of the screen"
+                                                  : L"9: A short one");
+        Method(control_, kSchrittTextAnzeigen, &text, 1);
+        VariantClear(&text);
+        break;
+      }
+      case 2:
+        Put(control_, kKopfzeileGedrueckt, Bool(true));
+        break;
+      default:
+        DrawIntoAPicture();
+        break;
+    }
+    Drain();
+  }
+
+  void DrawIntoAPicture() {
+    IViewObject* view = nullptr;
+    if (FAILED(control_->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)))) return;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, kWidth, kHeight);
+    HGDIOBJ old = SelectObject(memory, picture);
+    RECTL bounds{0, 0, kWidth, kHeight};
+    view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, memory, &bounds, nullptr, nullptr, 0);
+    SelectObject(memory, old);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    view->Release();
   }
 
   void StartAgain() {
