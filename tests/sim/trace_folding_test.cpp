@@ -146,6 +146,57 @@ TEST(TraceFolding, OnlyTicksThatReadWhatTheTickBeforeReadAreFoldedAndEveryOtherL
   }
 }
 
+// A tick's reads are only those at its own time: a read of the same name and value a moment later, between
+// two ticks, is a line of its own and never completes the tick's reads or stands for one of them.
+TEST(TraceFolding, ATicksReadsAreOnlyThoseAtItsOwnTime) {
+  using Shapes = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    Story story;
+    Shapes folded;
+  };
+  const json step = {{"name", kStep}, {"value", 2003}}, ack = {{"name", kAck}, {"value", 0}};
+  const Case cases[] = {
+      {"a held tick's second read, the same name and value, after its time",
+       Story()
+           .Ticks(500, 1000, 2003)
+           .Event(1500, "tick")
+           .Event(1500, "read", step)
+           .Event(1700, "read", ack)
+           .Ticks(2000, 2500, 2003),
+       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1000*1", "tick@1500", "read@1500=2003", "read@1700=0",
+        "tick@2000", "read@2000=2003", "read@2000=0", "idle@2500-2500*1"}},
+      {"a held tick's first read, the same name and value, after its time",
+       Story().Ticks(500, 1000, 2003).Event(1500, "tick").Event(1700, "read", step).Ticks(2000, 2500, 2003),
+       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1000*1", "tick@1500", "read@1700=2003", "tick@2000",
+        "read@2000=2003", "read@2000=0", "idle@2500-2500*1"}},
+      {"a held tick's second read of another value after its time",
+       Story()
+           .Ticks(500, 1000, 2003)
+           .Event(1500, "tick")
+           .Event(1500, "read", step)
+           .Event(1700, "read", {{"name", kAck}, {"value", 8}})
+           .Ticks(2000, 2500, 2003),
+       {"tick@500", "read@500=2003", "read@500=0", "idle@1000-1000*1", "tick@1500", "read@1500=2003", "read@1700=8",
+        "tick@2000", "read@2000=2003", "read@2000=0", "idle@2500-2500*1"}},
+      {"a read after a tick written in full is not what the next tick must read again",
+       Story().Tick(500, 2003).Event(700, "read", step).Ticks(1000, 2000, 2003),
+       {"tick@500", "read@500=2003", "read@500=0", "read@700=2003", "idle@1000-2000*3"}},
+      {"nor does it complete that tick's reads",
+       Story().Event(500, "tick").Event(500, "read", step).Event(700, "read", ack).Ticks(1000, 1500, 2003),
+       {"tick@500", "read@500=2003", "read@700=0", "tick@1000", "read@1000=2003", "read@1000=0", "idle@1500-1500*1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<json> folded = Lines(FoldTrace(c.story.events));
+    EXPECT_EQ(Shape(folded), c.folded);
+    std::vector<json> unfolded;
+    std::string error;
+    ASSERT_TRUE(UnfoldTraceLines(folded, unfolded, &error)) << error;
+    EXPECT_EQ(unfolded, Lines(c.story.events)) << "unfolding gives back every line";
+  }
+}
+
 TEST(TraceFolding, AnIdleLineWithoutATickBeforeItIsRefused) {
   std::vector<json> out;
   std::string error;
