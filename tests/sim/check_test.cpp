@@ -422,6 +422,38 @@ TEST(Check, NamesEachVariableTheScenarioDoesNotGiveWhenTheControlReadsIt) {
   }
 }
 
+// Each machine number a line can have against each count: a designation and a step of a machine beyond the
+// count are told, a machine within it is not.
+TEST(Check, NamesAMachineBeyondTheCountForEveryMachineUpToFive) {
+  for (int count = 0; count <= 5; ++count)
+    for (int machine = 1; machine <= 5; ++machine) {
+      SCOPED_TRACE("count " + std::to_string(count) + ", machine " + std::to_string(machine));
+      Area a;
+      WriteCleanArea(a);
+      nlohmann::json variables = {{"parameter<.maschinenanzahl>", count},
+                                  {"parameter<.aufloesung>", 1280},
+                                  {"Ch-1.param_client<.arabisch>", false},
+                                  {"Ch1.T_zyk_linie<.mw_schritt_am>", machine * 1000 + 3}};
+      for (int n = 1; n <= count; ++n) variables["parameter<.maschinenbez_" + std::to_string(n) + ">"] = "M1";
+      variables["parameter<.maschinenbez_" + std::to_string(machine) + ">"] = "M1";
+      WriteFile(a.dir.path() / "s.json", nlohmann::json{{"fileArea", "area"}, {"variables", variables}}.dump());
+      const std::string s = (a.dir.path() / "s.json").string() + ": ";
+      std::vector<std::string> told;
+      for (const auto& line : Problems(a))
+        if (line.rfind(s, 0) == 0) told.push_back(line.substr(s.size()));
+      const std::string n = std::to_string(machine),
+                        countText = "parameter<.maschinenanzahl> is " + std::to_string(count);
+      std::vector<std::string> expected;
+      if (machine > count)
+        expected = {
+            "parameter<.maschinenbez_" + n + "> is set but " + countText + ": the control never reads that designation",
+            "step " + n + "003 is on machine " + n + " but " + countText +
+                ": the machine has no designation, so its text, acknowledgement word and symbol are looked "
+                "up without one"};
+      EXPECT_EQ(told, expected) << a.out.str();
+    }
+}
+
 // --variables: what the control reads and writes for the line, with what the scenario leaves out.
 TEST(Check, ListsTheVariablesOfTheLineAndWhichTheScenarioLeavesOut) {
   Area a;
