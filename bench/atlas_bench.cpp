@@ -1,5 +1,6 @@
 // The atlas of a large line: 5 machines x 67 steps x 3 widths, 1,005 panels drawn and written, on every
-// core; and a third of it, so that the peak memory of the two shows it does not grow with the panels.
+// core; and a third of it, so that the peak memory of the two shows it does not grow with the panels. The
+// atlas and check of a definitions file of many sections.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "tools/sim/atlas.h"
+#include "tools/sim/check.h"
 
 namespace ovrelt {
 namespace {
@@ -72,6 +74,40 @@ BENCHMARK(AtlasOfALargeLine)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseManualTime();
+
+// A definitions file of 100,000 sections under one panel: the atlas reads each section once, so it costs
+// what check's reading of the same file costs, not a search of the sections before it for each.
+fs::path ManySections(int sections) {
+  const fs::path area = fs::temp_directory_path() / ("ovrelt-atlas-sections-" + std::to_string(sections));
+  fs::remove_all(area);
+  fs::create_directories(area / "Texts");
+  fs::copy(OVRELT_EXAMPLE_LINE "/Standard", area / "Standard", fs::copy_options::recursive);
+  fs::create_directories(area / "MaterialChange");
+  std::ofstream defs(area / "MaterialChange" / "MaterialChange.dat");
+  for (int s = 0; s < sections; ++s) defs << "[S" << s << "_Function_1]\nProgram=tool.exe\n";
+  std::ofstream(area / "Texts" / "en.json") << R"({"@MaterialChange.M1.1": "Heat up"})";
+  return area;
+}
+
+void AtlasOfManyDefinitionSections(benchmark::State& state) {
+  const fs::path area = ManySections(static_cast<int>(state.range(0)));
+  simtool::AtlasOptions options;
+  options.fileArea = area;
+  options.outDir = area / "atlas";
+  options.machines = {"M1"};
+  options.resolutions = {800};
+  for (auto _ : state) benchmark::DoNotOptimize(simtool::MakeAtlas(options).cells.size());
+  fs::remove_all(area);
+}
+BENCHMARK(AtlasOfManyDefinitionSections)->Arg(25000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// check of the same file area, for comparison: the atlas runs it too.
+void CheckOfManyDefinitionSections(benchmark::State& state) {
+  const fs::path area = ManySections(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(simtool::CheckFileArea(area, nullptr).size());
+  fs::remove_all(area);
+}
+BENCHMARK(CheckOfManyDefinitionSections)->Arg(25000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace ovrelt

@@ -1,9 +1,15 @@
 // The atlas on a small line made for it: the flags it raises, where, and its exit codes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "tests/sim/file_area_fixture.h"
 #include "tools/sim/commands.h"
@@ -258,6 +264,83 @@ TEST(Atlas, ExitsOneWhenAPanelsPictureCannotBeWritten) {
   EXPECT_NE(r.out.find("3 panels, 0 flagged, 0 flags"), std::string::npos) << r.out;
   EXPECT_TRUE(std::filesystem::is_regular_file(panels[1])) << "the other panels are written";
   EXPECT_NE(testing::ReadFile(line.out() / "index.html").find("1 picture not written"), std::string::npos);
+}
+
+// The count comes before the first panel, and a count beyond the limit is refused with nothing written.
+TEST(Atlas, SaysHowManyPanelsFirstAndRefusesMoreThanItsLimit) {
+  Line line;
+  AtlasOptions o = line.Options();
+  std::vector<std::string> told;
+  o.planned = [&](std::size_t panels, const std::string& count) {
+    told.push_back(std::to_string(panels) + ": " + count);
+    EXPECT_FALSE(std::filesystem::exists(line.out() / "panels")) << "told after drawing";
+  };
+  o.mostPanels = 23;
+  Outcome refused = RunAtlas(o);
+  EXPECT_EQ(refused.exit, kExitBadInput);
+  EXPECT_EQ(refused.err,
+            "the atlas would draw 24 panels (4 steps in 2 languages at 3 widths), more than --most-panels 23: name "
+            "fewer with --machines, --languages or --resolutions, or raise --most-panels\n");
+  EXPECT_TRUE(told.empty());
+  EXPECT_FALSE(std::filesystem::exists(line.out()));
+
+  o.mostPanels = 24;
+  Outcome drawn = RunAtlas(o);
+  EXPECT_EQ(drawn.exit, kExitProblems) << drawn.err;  // the line's own flags
+  EXPECT_EQ(told, (std::vector<std::string>{"24: 4 steps in 2 languages at 3 widths"}));
+  EXPECT_NE(drawn.out.find("24 panels, "), std::string::npos) << drawn.out;
+}
+
+// In a process of its own: `--jobs 1024` with room for a few drawing threads beside what the test program has
+// mapped, not for one per core. Exits 0 when every panel was drawn and nothing but the line's flags told.
+[[noreturn]] void AtlasUnderAnAddressSpaceLimit(const Line& line) {
+  constexpr rlim_t kRoom = 600 << 20;
+  long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm || std::fscanf(statm, "%ld", &pages) != 1) std::exit(3);
+  std::fclose(statm);
+  const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  const rlimit limit{used + kRoom, used + kRoom};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(3);
+  AtlasOptions o = line.Options();
+  o.jobs = 1024;
+  Outcome r = RunAtlas(o);
+  std::size_t written = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(line.out() / "panels"))
+    written += e.path().extension() == ".png";
+  std::fprintf(stderr, "exit %d, %zu panels, %s", r.exit, written, r.err.c_str());
+  std::exit(r.exit == kExitProblems && r.err.empty() && written == 24 ? 0 : 4);
+}
+
+// A thread that cannot be started ends the atlas in one line, the threads already drawing stopped and
+// joined; `--jobs 1024` under an address-space limit draws on as many threads as the limit leaves room for.
+TEST(Atlas, AThreadThatCannotStartEndsItInOneLineAndALimitedAddressSpaceCapsTheThreads) {
+  Line line;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned failing : {1u, 2u}) {
+    if (failing > std::min(cores, 2u)) continue;
+    SCOPED_TRACE("start " + std::to_string(failing) + " fails");
+    AtlasOptions o = line.Options();
+    o.jobs = 2;
+    unsigned starts = 0;
+    o.startThread = [&](std::function<void()> work) {
+      if (++starts == failing) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(work));
+    };
+    Outcome r = RunAtlas(o);
+    EXPECT_EQ(r.exit, kExitProblems);
+    EXPECT_EQ(r.err, "schrittleiste-sim: cannot start drawing thread " + std::to_string(failing) + " of " +
+                         std::to_string(std::min(cores, 2u)) + " (--jobs sets fewer): " +
+                         std::make_error_code(std::errc::resource_unavailable_try_again).message() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(line.out() / "index.html"));
+  }
+
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any limit leaves";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(AtlasUnderAnAddressSpaceLimit(line), ::testing::ExitedWithCode(0), "exit 1, 24 panels, ");
+#endif
 }
 
 }  // namespace

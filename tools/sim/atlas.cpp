@@ -1,14 +1,22 @@
+// The atlas: its plan from the file area, the panels drawn on a few threads, their flags.
 #include "tools/sim/atlas.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "backends/render/panel_renderer.h"
 #include "backends/sim/sim_world.h"
@@ -37,6 +45,8 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 constexpr std::size_t kNamedLanguages = 3;
 // The end of a cut line's shown part quoted in its flag.
 constexpr std::size_t kQuotedChars = 30;
+// The address space a drawing thread takes, measured under `ulimit -v` with some room over it: about 130 MB.
+constexpr std::uint64_t kThreadAddressSpace = 160ull << 20;
 
 std::string SafeName(const std::string& name) {
   std::string safe;
@@ -163,11 +173,9 @@ std::map<long, std::string> Machines(const AtlasOptions& options, const Scenario
 std::map<std::string, int> Functions(const std::filesystem::path& area) {
   std::map<std::string, int> first;  // by designation folded
   DefinitionsFile defs = ReadDefinitions(area / "MaterialChange" / "MaterialChange.dat");
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen;  // section names folded, as SameName compares them
   for (const auto& section : defs.sections) {
-    if (std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return SameName(s, section.name); }))
-      continue;  // a repeated section is never read
-    seen.push_back(section.name);
+    if (!seen.insert(Folded(section.name)).second) continue;  // a repeated section is never read
     std::optional<FunctionSectionName> name = ParseFunctionSectionName(section.name);
     if (!name) continue;
     first.emplace(Folded(name->designation), name->number);
@@ -243,6 +251,33 @@ Plan MakePlan(const AtlasOptions& options) {
   Scenario line = plan.base;
   plan.problems = CheckFileArea(plan.area, &line, plan.resolutions);
   return plan;
+}
+
+// The drawing threads: as many as asked (one per core by default), never more than the cores, the panels
+// or what an address-space limit leaves room for, as each thread takes its stack, heap arena and font map.
+unsigned Workers(unsigned asked, std::size_t panels) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t most = std::min<std::size_t>({asked ? asked : cores, cores, panels});
+  rlimit limit{};
+  long pages = 0;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const std::uint64_t used = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t left = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+    most = std::min<std::size_t>(most, static_cast<std::size_t>(left / kThreadAddressSpace));
+  }
+  return static_cast<unsigned>(std::max<std::size_t>(1, most));
+}
+
+std::string PanelCount(const Plan& plan) {
+  auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  return count(plan.steps.size(), "step", "steps") + " in " + count(plan.languages.size(), "language", "languages") +
+         " at " + count(plan.resolutions.size(), "width", "widths");
 }
 
 // One panel: a world of its own with the control in it, the step made active, the panel drawn.
@@ -364,6 +399,12 @@ std::size_t Atlas::flagCount() const {
 
 Atlas MakeAtlas(const AtlasOptions& options) {
   const Plan plan = MakePlan(options);
+  const std::size_t panels = plan.steps.size() * plan.languages.size() * plan.resolutions.size();
+  if (panels > options.mostPanels)
+    throw InputError("the atlas would draw " + std::to_string(panels) + " panels (" + PanelCount(plan) +
+                     "), more than --most-panels " + std::to_string(options.mostPanels) +
+                     ": name fewer with --machines, --languages or --resolutions, or raise --most-panels");
+  if (options.planned) options.planned(panels, PanelCount(plan));
   Atlas atlas;
   atlas.steps = plan.steps;
   for (const auto& l : plan.languages) atlas.languages.push_back(l.name);
@@ -394,8 +435,7 @@ Atlas MakeAtlas(const AtlasOptions& options) {
   hooks.decoder = render::GifPictureDecoder();  // shared: it locks its cache
 
   const std::size_t total = atlas.cells.size();
-  unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, total));
+  const unsigned jobs = Workers(options.jobs, total);
   std::atomic<std::size_t> next{0}, done{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -405,29 +445,41 @@ Atlas MakeAtlas(const AtlasOptions& options) {
   std::vector<std::thread> workers;
   unsigned running = jobs;
   const std::size_t perStep = plan.languages.size() * plan.resolutions.size();
-  for (unsigned j = 0; j < jobs; ++j)
-    workers.emplace_back([&] {
-      try {
-        // A font metric of its own per thread: pango's layouts are not to be shared between threads.
-        RunHooks own = hooks;
-        own.measure = render::PangoTextMeasure();
-        PanelMaker maker(plan, byResolution, options.outDir, own, problemsByFile);
-        for (std::size_t i; !stop && (i = next++) < total;) {
-          maker.Make(plan.steps[i / perStep], (i % perStep) / plan.resolutions.size(), i % plan.resolutions.size(),
-                     atlas.cells[i]);
-          ++done;
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        usedPictures.insert(maker.usedPictures.begin(), maker.usedPictures.end());
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!failure) failure = std::current_exception();
-        stop = true;
+  auto work = [&] {
+    try {
+      // A font metric of its own per thread: pango's layouts are not to be shared between threads.
+      RunHooks own = hooks;
+      own.measure = render::PangoTextMeasure();
+      PanelMaker maker(plan, byResolution, options.outDir, own, problemsByFile);
+      for (std::size_t i; !stop && (i = next++) < total;) {
+        maker.Make(plan.steps[i / perStep], (i % perStep) / plan.resolutions.size(), i % plan.resolutions.size(),
+                   atlas.cells[i]);
+        ++done;
       }
       std::lock_guard<std::mutex> lock(mutex);
-      --running;
-      finished.notify_all();
-    });
+      usedPictures.insert(maker.usedPictures.begin(), maker.usedPictures.end());
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    finished.notify_all();
+  };
+  std::optional<std::system_error> notStarted;
+  for (unsigned j = 0; j < jobs && !notStarted; ++j) {
+    try {
+      workers.push_back(options.startThread ? options.startThread(work) : std::thread(work));
+    } catch (const std::system_error& e) {
+      // The threads that run stop at their next panel; the atlas ends in one line.
+      notStarted.emplace(e.code(), "cannot start drawing thread " + std::to_string(j + 1) + " of " +
+                                       std::to_string(jobs) + " (--jobs sets fewer)");
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+      running -= jobs - j;
+    }
+  }
   {
     std::unique_lock<std::mutex> lock(mutex);
     while (running > 0) {
@@ -440,6 +492,7 @@ Atlas MakeAtlas(const AtlasOptions& options) {
     }
   }
   for (auto& t : workers) t.join();
+  if (notStarted) throw *notStarted;
   if (failure) std::rethrow_exception(failure);
 
   // Step-kind and plus symbols the panels do not show are still the line's at that width.

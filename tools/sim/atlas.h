@@ -6,12 +6,17 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/platform/vb_types.h"
 #include "tools/scenario/scenario.h"
 
 namespace ovrelt::simtool {
+
+// The panels an atlas draws unless told it may draw more: a line's whole atlas has a few thousand, and each
+// panel costs a picture file and a row of the page.
+inline constexpr std::size_t kDefaultMostPanels = 10000;
 
 struct AtlasOptions {
   std::filesystem::path fileArea;
@@ -20,9 +25,15 @@ struct AtlasOptions {
   std::vector<long> resolutions;       // empty: 800, 1024 and 1280
   std::vector<std::string> machines;   // empty: the scenario's, else the designations the texts name
   std::filesystem::path outDir;
-  unsigned jobs = 0;  // 0: one thread per core
+  unsigned jobs = 0;                            // 0: one thread per core; never more than the cores
+  std::size_t mostPanels = kDefaultMostPanels;  // more are refused before anything is drawn or written
+  // Called once the panels are counted, before the first is drawn; `count` says of what ("67 steps in 5
+  // languages at 3 widths").
+  std::function<void(std::size_t panels, const std::string& count)> planned;
   // Called on the calling thread, about ten times a second and once at the end.
   std::function<void(std::size_t done, std::size_t total)> progress;
+  // Starts a drawing thread (a test makes one fail); null: std::thread.
+  std::function<std::thread(std::function<void()>)> startThread;
 };
 
 // What a person preparing the line should look at. `file` is relative to the file area ('/'-separated).

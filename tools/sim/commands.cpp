@@ -5,6 +5,7 @@
 #include <deque>
 #include <new>
 #include <optional>
+#include <system_error>
 
 #include "backends/sim/sim_text.h"
 #include "tools/sim/check.h"
@@ -32,6 +33,10 @@ std::optional<int> Stopped(Work&& work, const char* whatStops, std::ostream& err
     return kExitProblems;
   } catch (const std::bad_alloc&) {
     err << "schrittleiste-sim: out of memory: " << whatStops << "\n";
+    return kExitProblems;
+  } catch (const std::system_error& e) {
+    // The system refused a resource (a thread): what was asked for is in the message.
+    err << "schrittleiste-sim: " << Printable(e.what()) << "\n";
     return kExitProblems;
   }
 }

@@ -167,6 +167,11 @@ int main(int argc, char** argv) {
   atlas->add_option("--font-file", fontFile, fontFileHelp);
   atlas->add_option("--jobs", atlasOptions.jobs, "panels drawn at once (default: one per core)")
       ->check(CLI::Range(1, 1024));
+  atlas
+      ->add_option("--most-panels", atlasOptions.mostPanels,
+                   "the most panels it draws; more are refused before any is drawn (default: " +
+                       std::to_string(simtool::kDefaultMostPanels) + ")")
+      ->check(CLI::PositiveNumber);
   atlas->footer(
       "For each step of each machine (the keys @MaterialChange.<designation>.<step> of any language file),\n"
       "each language and each width, draws the panel as the control shows it with that step active, the\n"
@@ -176,9 +181,10 @@ int main(int argc, char** argv) {
       "a step text that needs more than the two lines (and where the panel cuts it), a text missing in one\n"
       "language but present in another, a text that is its own key, a picture check finds missing or\n"
       "unreadable, an error the control reports. Prints each distinct flag once, after the languages and\n"
-      "widths where it stands, and a summary line, and on a terminal a progress bar.\n"
+      "widths where it stands, and a summary line; first, on the error stream, how many panels it draws,\n"
+      "and on a terminal a progress bar.\n"
       "Exit 0 when nothing is flagged, 1 when something is (or a picture could not be written), 2 for bad\n"
-      "arguments or bad input (then nothing is written).");
+      "arguments or bad input, or more panels than --most-panels (then nothing is written).");
 
   if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "run") != 0 && std::strcmp(argv[1], "check") != 0 &&
       std::strcmp(argv[1], "serve") != 0 && std::strcmp(argv[1], "atlas") != 0) {
@@ -205,6 +211,9 @@ int main(int argc, char** argv) {
       atlasOptions.fileArea = atlasArea;
       atlasOptions.outDir = atlasOut;
       atlasOptions.progress = [&bar](std::size_t done, std::size_t total) { bar.Show(done, total); };
+      atlasOptions.planned = [](std::size_t panels, const std::string& count) {
+        std::fprintf(stderr, "atlas: %zu %s to draw, %s\n", panels, panels == 1 ? "panel" : "panels", count.c_str());
+      };
       const int exit = simtool::AtlasCommand(atlasOptions, std::cout, std::cerr);
       bar.Done();
       return exit;
