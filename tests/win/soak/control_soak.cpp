@@ -3,10 +3,9 @@
 // change on most refreshes across every machine, symbol row, key face and text length, a missing picture's
 // message answered, key presses, the host's other calls (the panel's colour, a text of its own, the step's
 // text again, a drawing into a picture of its own) and programs opened and closed by stand-ins; then the
-// control destroyed
-// and made again at each resolution, each one with a program opened and closed and then start = False /
-// True. At intervals, with the panel showing the same state each time, it measures what the process holds
-// and prints the figures as a table.
+// control destroyed and made again at each resolution, each one with a program opened and closed and then
+// start = False / True. At intervals, with the panel showing the same state each time, it measures what
+// the process holds and prints the figures as a table.
 //
 //   control_soak [--refreshes N] [--cycles K] [--programs P] [--starts S] [--samples M] [--check]
 //
@@ -16,8 +15,9 @@
 //   the GDI and USER objects:  exactly the level's (the same panel holds the same objects),
 //   handles:                   at most kHandleSlack more,
 //   private bytes:             at most kPrivateSlack more (the heap keeps some freed memory for reuse).
-// A leak of one object, or of 64 bytes, a refresh shows far beyond these over the short run scripts/test
-// plays. Nothing is timed: the figures are counts.
+// Over the short run scripts/test plays (about 5,000 refreshes) that catches a single GDI or USER object
+// kept, a handle kept on every program started, or 200 bytes kept a refresh. Nothing is timed: the figures
+// are counts.
 #include <windows.h>
 #include <ocidl.h>
 
@@ -35,9 +35,9 @@
 #include "backends/com/control_view.h"
 #include "tests/win/com/host_world.h"
 #include "tests/win/com/message_box_watch.h"
+#include "tests/win/soak/soak_area.h"
 #include "tests/win/soak/soak_counters.h"
 #include "tests/win/soak/soak_line.h"
-#include "tests/win/soak/soak_area.h"
 #include "tools/hosting/container.h"
 #include "tools/hosting/dispatch_call.h"
 
