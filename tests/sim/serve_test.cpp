@@ -367,6 +367,23 @@ TEST(Serve, TheEndButtonClosesTheContainerAsTheSavedScenariosRunDoesAtItsEnd) {
 
 // A press whose wait never returns would hold the server for ever: endWaitMs after the action began the
 // session ends there, the trace as far as it got is written, and the page is told why.
+// What the page sent is quoted short however long it was, and a line number is digits only.
+TEST(Serve, ALongInputIsQuotedShortAndALineNumberIsOnlyDigits) {
+  Served s;
+  const std::string key(100000, 'K');
+  EXPECT_EQ(
+      s.Event({{"press", key}}, 400)["error"].get<std::string>().rfind(
+          "press: \"" + std::string(49, 'K') + "\xE2\x80\xA6" + std::string(19, 'K') + "\" is no key of the panel", 0),
+      0u);
+  for (const std::string from : {"12abc", "-1", "", "%2012", "1e3", "0x10", "1234567890123456789012"}) {
+    const json refused = s.Get("/api/trace?from=" + from, 400);
+    EXPECT_EQ(refused["error"].get<std::string>().rfind("from: expected a line number, 0 or more, got \"", 0), 0u)
+        << from << ": " << refused;
+  }
+  EXPECT_EQ(s.Get("/api/trace?from=12abc", 400)["error"], "from: expected a line number, 0 or more, got \"12abc\"");
+  EXPECT_EQ(s.Get("/api/trace?from=0")["from"], 0);
+}
+
 TEST(Serve, AnActionWhoseWaitNeverReturnsEndsTheSessionWithItsTrace) {
   std::ifstream in(kSource / "tests" / "parity" / "corpus" / "close-wait-never-ends.json");
   std::stringstream text;

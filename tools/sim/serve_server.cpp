@@ -18,6 +18,7 @@
 #include "tools/sim/commands.h"
 #include "tools/scenario/json_input.h"
 #include "tools/sim/serve_page.h"
+#include "tools/sim/text_helpers.h"
 
 namespace ovrelt::simtool {
 
@@ -216,10 +217,14 @@ void GetState(World w, const httplib::Request&, httplib::Response& res) {
 
 void GetTrace(World w, const httplib::Request& req, httplib::Response& res) {
   std::size_t from = 0;
-  try {
-    if (req.has_param("from")) from = std::stoul(req.get_param_value("from"));
-  } catch (const std::exception&) {
-    return Refuse(res, 400, "from: expected a line number");
+  if (req.has_param("from")) {
+    const std::string text = req.get_param_value("from");
+    // Digits only: "12abc" is no line 12, nor " 12" or "-1".
+    constexpr std::size_t kLongestNumber = 18;
+    if (text.empty() || text.size() > kLongestNumber ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return Refuse(res, 400, w.session.Shown("from: expected a line number, 0 or more, got \"" + text + "\""));
+    from = std::stoull(text);
   }
   std::lock_guard<std::mutex> lock(w.mutex);
   nlohmann::ordered_json lines = nlohmann::ordered_json::array();
@@ -368,7 +373,7 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
                  const std::string& listen, int port, const RunHooks& hooks, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   if (!std::filesystem::is_directory(fileArea, ec)) {
-    err << fileArea << ": no such file area folder\n";
+    err << Printable(fileArea) << ": no such file area folder\n";
     return kExitBadInput;
   }
   const std::string area = std::filesystem::absolute(fileArea).lexically_normal().string();
@@ -392,10 +397,10 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
     Scenario scenario = ParseScenario(start.dump(), name, "/", sim::SimText::Known);
     session = std::make_unique<ServeSession>(scenario, start, outDir, hooks);
   } catch (const InputError& e) {
-    err << e.what() << "\n";
+    err << Printable(e.what()) << "\n";
     return kExitBadInput;
   } catch (const OutputError& e) {
-    err << "schrittleiste-sim: " << e.what() << "\n";
+    err << "schrittleiste-sim: " << Printable(e.what()) << "\n";
     return kExitProblems;
   }
 
@@ -409,7 +414,8 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
   ServeServer server(*session, NewToken());
   std::string why;
   if (server.Bind(listen, port, &why) < 0) {
-    err << "schrittleiste-sim: cannot listen on " << listen << ":" << port << ": " << why << "\n";
+    err << "schrittleiste-sim: " << Printable("cannot listen on " + listen + ":" + std::to_string(port) + ": " + why)
+        << "\n";
     return kExitBadInput;
   }
   out << "serving " << server.Url(listen) << std::endl;
@@ -430,11 +436,11 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
     if (!endedBefore)
       out << "ended at " << session->Now() << " ms of virtual time: the trace is " << trace.string() << "\n";
   } catch (const OutputError& e) {
-    err << "schrittleiste-sim: " << e.what() << "\n";
+    err << "schrittleiste-sim: " << Printable(e.what()) << "\n";
     return kExitProblems;
   } catch (const InputError& e) {
     // The control's end did not return: the session ended there, its trace written.
-    err << "schrittleiste-sim: " << session->Shown(e.what()) << "\n";
+    err << "schrittleiste-sim: " << Printable(session->Shown(e.what())) << "\n";
     return kExitProblems;
   }
   return kExitOk;

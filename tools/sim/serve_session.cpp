@@ -13,6 +13,7 @@
 #include "tools/scenario/report_words.h"
 #include "tools/sim/snapshot.h"
 #include "tools/scenario/temp_file.h"
+#include "tools/sim/text_helpers.h"
 
 namespace ovrelt::simtool {
 namespace {
@@ -150,6 +151,8 @@ void ServeSession::Note(const ScenarioEvent& event) {
 ServeSession::~ServeSession() {
   if (stage_) stage_->world().trace.SetSink(nullptr);
 }
+
+std::string ServeSession::Shown(const std::string& text) const { return Shortened(Clean(text, secretsOnly_)); }
 
 std::int64_t ServeSession::Now() const { return stage_->world().clock.Now(); }
 bool ServeSession::Alive() const { return stage_->alive(); }

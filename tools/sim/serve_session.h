@@ -85,8 +85,9 @@ class ServeSession {
   // the definitions file (login keys hidden as in the trace); null where there is none.
   nlohmann::ordered_json Lookup(int machine, int step, int function) const;
 
-  // A text as any answer may show it (an error that quotes a name or a value): the login keys hidden.
-  std::string Shown(const std::string& text) const { return Clean(text, secretsOnly_); }
+  // A text as any answer may show it (an error that quotes a name or a value): the login keys hidden, long
+  // input shortened as on the terminal.
+  std::string Shown(const std::string& text) const;
 
   const std::filesystem::path& outDir() const { return outDir_; }
   float TwipsPerPixel() const { return start_.screen.twipsPerPixel; }

@@ -1,5 +1,5 @@
-// Text made safe for a terminal, file-area names with forward slashes and folded case, step text keys, and
-// the name a slip of the keyboard most likely meant.
+// Text made safe for a terminal and shortened where it quotes long input, file-area names with forward slashes and
+// folded case, step text keys, and the name a slip of the keyboard most likely meant.
 #include "tools/sim/text_helpers.h"
 
 #include <algorithm>
@@ -11,7 +11,53 @@
 
 namespace ovrelt::simtool {
 
-std::string Printable(const std::string& text) {
+namespace {
+
+constexpr std::size_t kLongestLine = 400;
+constexpr std::size_t kLongestRun = 80, kRunHead = 50, kRunTail = 20;
+constexpr std::size_t kLineHead = 300, kLineTail = 80;
+constexpr const char* kEllipsis = "\xE2\x80\xA6";
+
+// Where each character of `text` starts, and its end last; a byte that starts no character is one.
+std::vector<std::size_t> CharacterStarts(const std::string& text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size();) {
+    starts.push_back(i);
+    i += std::max<std::size_t>(1, utf8::DecodeAt(text, i).length);
+  }
+  starts.push_back(text.size());
+  return starts;
+}
+
+}  // namespace
+
+std::string Shortened(const std::string& text) {
+  if (text.size() <= kLongestLine) return text;
+  std::vector<std::size_t> at = CharacterStarts(text);
+  std::size_t n = at.size() - 1;
+  if (n <= kLongestLine) return text;
+  auto part = [&](const std::string& of, std::size_t from, std::size_t to) {
+    return of.substr(at[from], at[to] - at[from]);
+  };
+  std::string runs;
+  for (std::size_t a = 0; a < n;) {
+    std::size_t b = a;
+    while (b < n && text[at[b]] != ' ') ++b;
+    if (b - a > kLongestRun)
+      runs += part(text, a, a + kRunHead) + kEllipsis + part(text, b - kRunTail, b);
+    else
+      runs += part(text, a, b);
+    if (b < n) runs += ' ';
+    a = b + 1;
+  }
+  at = CharacterStarts(runs);
+  n = at.size() - 1;
+  if (n <= kLongestLine) return runs;
+  return part(runs, 0, kLineHead) + " " + kEllipsis + " " + part(runs, n - kLineTail, n);
+}
+
+std::string Printable(const std::string& input) {
+  const std::string text = Shortened(input);
   std::string out;
   out.reserve(text.size());
   auto hex = [&](unsigned v, int digits) {
