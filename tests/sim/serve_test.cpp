@@ -365,8 +365,6 @@ TEST(Serve, TheEndButtonClosesTheContainerAsTheSavedScenariosRunDoesAtItsEnd) {
   EXPECT_EQ(TraceFile(file), trace);
 }
 
-// A press whose wait never returns would hold the server for ever: endWaitMs after the action began the
-// session ends there, the trace as far as it got is written, and the page is told why.
 // What the page sent is quoted short however long it was, and a line number is digits only.
 TEST(Serve, ALongInputIsQuotedShortAndALineNumberIsOnlyDigits) {
   Served s;
@@ -384,6 +382,27 @@ TEST(Serve, ALongInputIsQuotedShortAndALineNumberIsOnlyDigits) {
   EXPECT_EQ(s.Get("/api/trace?from=0")["from"], 0);
 }
 
+// A save is never written over what the session writes itself: its trace and its snapshots' pictures.
+TEST(Serve, ASaveNeverTakesTheNameOfTheSessionsTraceOrPictures) {
+  Served s;
+  s.Advance(1000);
+  s.Post("/api/end", json::object());
+  const std::filesystem::path trace = s.dir / "out" / "trace.jsonl";
+  const auto before = TraceFile(trace);
+  ASSERT_FALSE(before.empty());
+  for (const char* name : {"trace.jsonl", "Trace.JSONL", "01-x.png", "shot.PNG"}) {
+    const std::string error = s.Post("/api/save", {{"name", name}}, 400)["error"].get<std::string>();
+    EXPECT_EQ(error.rfind("save: ", 0), 0u) << name << ": " << error;
+    EXPECT_NE(error.find("choose another name"), std::string::npos) << error;
+  }
+  EXPECT_EQ(TraceFile(trace), before);
+  EXPECT_FALSE(std::filesystem::exists(s.dir / "out" / "01-x.png"));
+  EXPECT_FALSE(std::filesystem::exists(s.dir / "out" / "shot.PNG"));
+  EXPECT_EQ(s.Post("/api/save", {{"name", "trace.json"}})["file"], (s.dir / "out" / "trace.json").string());
+}
+
+// A press whose wait never returns would hold the server for ever: endWaitMs after the action began the
+// session ends there, the trace as far as it got is written, and the page is told why.
 TEST(Serve, AnActionWhoseWaitNeverReturnsEndsTheSessionWithItsTrace) {
   std::ifstream in(kSource / "tests" / "parity" / "corpus" / "close-wait-never-ends.json");
   std::stringstream text;

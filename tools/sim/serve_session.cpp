@@ -20,6 +20,8 @@ namespace {
 
 // As `run`: shorter login keys are not hidden.
 
+constexpr const char* kTraceFileName = "trace.jsonl";
+
 // World events kept in memory; the page's lines are kept apart.
 constexpr std::size_t kTraceWindow = 1024;
 
@@ -115,7 +117,7 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
     }
   });
   std::string error;
-  if (!traceFile_.Open(outDir_ / "trace.jsonl", output_, &error)) throw OutputError(error);
+  if (!traceFile_.Open(outDir_ / kTraceFileName, output_, &error)) throw OutputError(error);
   trace.SetSink([this](const sim::TraceEvent& e) {
     ++settledEvents_;
     folder_.Add(e);
@@ -180,7 +182,7 @@ void ServeSession::Guarded(std::int64_t from, F&& f) {
     CommitTrace();
     throw InputError("the control was still inside a call " + std::to_string(start_.endWaitMs) + " ms after " +
                      std::to_string(from) + " ms (a wait without end time?): the session has ended, its trace is in " +
-                     (outDir_ / "trace.jsonl").string());
+                     (outDir_ / kTraceFileName).string());
   }
 }
 
@@ -214,7 +216,7 @@ void ServeSession::Settle() {
 }
 
 std::filesystem::path ServeSession::End() {
-  const std::filesystem::path file = outDir_ / "trace.jsonl";
+  const std::filesystem::path file = outDir_ / kTraceFileName;
   if (endedAt_) return file;
   // As `run` at `until`: everything due up to now has run, then the container closes.
   Settle();
@@ -460,6 +462,13 @@ nlohmann::ordered_json ServeSession::Lookup(int machine, int step, int function)
 
 std::filesystem::path ServeSession::Save(const std::string& name) {
   if (!PlainFileName(name)) throw InputError("save: expected a plain file name of letters, digits, '-', '_' and '.'");
+  // The session's own outputs are never replaced by a save, nor a save by them (compared without case,
+  // as some file systems do).
+  const std::string folded = Folded(name);
+  if (folded == kTraceFileName)
+    throw InputError("save: " + std::string(kTraceFileName) + " is the session's own trace: choose another name");
+  if (folded.size() >= 4 && folded.compare(folded.size() - 4, 4, ".png") == 0)
+    throw InputError("save: a name ending in .png is the session's, for its snapshots' pictures: choose another name");
   std::filesystem::path file = outDir_ / name;
   std::string error;
   if (!WriteWholeFile(file, Recorded().dump(2) + "\n", &error)) throw OutputError(error);
