@@ -102,6 +102,8 @@ struct Served {
     clock.ms += by.count();
     server->Wake();
   }
+  // The head lines the page's own requests carry: this server's address and the token.
+  std::string Auth() const { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\nX-Token: " + token + "\r\n"; }
   httplib::Result Get(const std::string& path, httplib::Headers headers = {}) {
     httplib::Client c("127.0.0.1", port);
     c.set_read_timeout(kPatienceMs / 1000, 0);
@@ -147,8 +149,8 @@ TEST(ServeHostile, AChunkedBodyIsCutAtTheLimitWhileItIsBeingRead) {
   Served s;
   int fd = Connect(s.port);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SendAll(fd, "POST /api/event HTTP/1.1\r\nHost: x\r\nX-Token: " + s.token +
-                              "\r\nTransfer-Encoding: chunked\r\nContent-Type: application/json\r\n\r\n"));
+  ASSERT_TRUE(SendAll(fd, "POST /api/event HTTP/1.1\r\n" + s.Auth() +
+                              "Transfer-Encoding: chunked\r\nContent-Type: application/json\r\n\r\n"));
   // Up to 64 MB in chunks of 64 kB, as long as the server takes them and has not answered.
   const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
   std::size_t sent = 0;
@@ -167,7 +169,7 @@ TEST(ServeHostile, AChunkedBodyIsCutAtTheLimitWhileItIsBeingRead) {
 
 TEST(ServeHostile, BodiesAndHeadsBeyondTheLimitsOrOfUnknownFramingAreRefusedAndClosed) {
   Served s;
-  const std::string auth = "X-Token: " + s.token + "\r\n";
+  const std::string auth = s.Auth();
   struct Case {
     std::string request;
     int status;
@@ -281,15 +283,15 @@ TEST(ServeHostile, IdleSlowAndUnreadConnectionsAreClosedAtTheirTimeLimits) {
   const std::vector<Case> cases = {
       {"idle from the start", "", limits.idle - 1ms, limits.idle},
       {"a head that never ends", "GET /api/state HTTP/1.1\r\n", limits.head - 1ms, limits.head},
-      {"a body that never ends", "POST /api/event HTTP/1.1\r\nX-Token: TOKEN\r\nContent-Length: 10\r\n\r\n{",
-       limits.body - 1ms, limits.body},
-      {"idle after an answer", "GET /api/state HTTP/1.1\r\nX-Token: TOKEN\r\n\r\n", limits.idle - 1ms, limits.idle},
+      {"a body that never ends", "POST /api/event HTTP/1.1\r\nAUTHContent-Length: 10\r\n\r\n{", limits.body - 1ms,
+       limits.body},
+      {"idle after an answer", "GET /api/state HTTP/1.1\r\nAUTH\r\n", limits.idle - 1ms, limits.idle},
   };
   for (const auto& c : cases) {
     Served s;
     int fd = Connect(s.port);
     std::string sent = c.sent;
-    if (auto at = sent.find("TOKEN"); at != std::string::npos) sent.replace(at, 5, s.token);
+    if (auto at = sent.find("AUTH"); at != std::string::npos) sent.replace(at, 4, s.Auth());
     ASSERT_TRUE(SendAll(fd, sent));
     std::string answered;
     if (sent.find("\r\n\r\n") != std::string::npos && sent.find("Content-Length") == std::string::npos) {
@@ -316,6 +318,99 @@ TEST(ServeHostile, IdleSlowAndUnreadConnectionsAreClosedAtTheirTimeLimits) {
   }
 }
 
+// A page of another site that learnt the token reaches the loopback address through DNS rebinding (its own
+// name in Host) or a cross-site request (its own Origin, Referer or Sec-Fetch-Site): refused, and nothing played.
+TEST(ServeHostile, ARequestOfAnotherSiteIsRefusedWhateverTokenItCarries) {
+  Served s;
+  const std::string port = std::to_string(s.port), host = "Host: 127.0.0.1:" + port + "\r\n";
+  const std::string site = "http://127.0.0.1:" + port;
+  struct Case {
+    std::string head;  // the lines beside the token
+    int status;
+    const char* version = "HTTP/1.1";
+  };
+  const std::vector<Case> cases = {
+      {"Host: evil.example:" + port + "\r\n", 403},
+      {"Host: 127.0.0.1:" + std::to_string(s.port + 1) + "\r\n", 403},
+      {"Host: 127.0.0.1\r\n", 403},
+      {"", 400},
+      {host + host, 400},
+      {"Host: [::1\r\n", 400},
+      {host + "Origin: http://evil.example\r\n", 403},
+      {host + "Origin: null\r\n", 403},
+      {host + "Origin: https://127.0.0.1:" + port + "\r\n", 403},
+      {host + "Referer: http://evil.example/page\r\n", 403},
+      {host + "Referer: " + site + ".evil.example/\r\n", 403},
+      {host + "Sec-Fetch-Site: cross-site\r\n", 403},
+      {host + "Origin: " + site + "\r\nReferer: " + site + "/?token=x\r\nSec-Fetch-Site: same-origin\r\n", 200},
+      {"Host: localhost:" + port + "\r\n", 200},
+      {"Host: LOCALHOST:" + port + "\r\nOrigin: http://localhost:" + port + "\r\n", 200},
+      {"", 200, "HTTP/1.0"},
+  };
+  std::int64_t played = 0;
+  for (const auto& c : cases) {
+    int fd = Connect(s.port);
+    ASSERT_TRUE(SendAll(fd, "POST /api/advance " + std::string(c.version) + "\r\nX-Token: " + s.token + "\r\n" +
+                                c.head + "Content-Length: 11\r\nConnection: close\r\n\r\n{\"ms\": 100}"));
+    const std::string answer = ReadToEnd(fd);
+    close(fd);
+    EXPECT_EQ(StatusOf(answer), c.status) << c.head << answer;
+    if (c.status == 403) {
+      EXPECT_TRUE(answer.find("forbidden: a request from another site") != std::string::npos ||
+                  answer.find("is not the address this server serves") != std::string::npos)
+          << answer;
+    }
+    if (c.status == 200) played += 100;
+  }
+  EXPECT_EQ(s.session->Now(), played) << "a refused request played nothing";
+}
+
+// A full server makes room by closing the connection that has waited longest for a request: one that was
+// just answered waits anew, so it is not that one.
+TEST(ServeHostile, AFullServerClosesTheConnectionThatHasWaitedLongestForARequest) {
+  GateLimits limits;
+  limits.mostConnections = 3;
+  Served s(limits);
+  auto accepted = [&](std::size_t n) {
+    for (int i = 0; i < kPatienceMs && s.server->connections() < n; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(s.server->connections(), n);
+  };
+  const std::string request = "GET /api/state HTTP/1.1\r\n" + s.Auth() + "\r\n";
+  // One whole answer on a connection that stays open.
+  auto answer = [&](int fd) {
+    std::string got;
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, kPatienceMs) <= 0) return got + "TIMEOUT";
+      char buffer[1 << 16];
+      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return got;
+      got.append(buffer, static_cast<std::size_t>(n));
+      const std::size_t head = got.find("\r\n\r\n"), length = got.find("Content-Length: ");
+      if (head != std::string::npos && length != std::string::npos &&
+          got.size() >= head + 4 + std::stoul(got.substr(length + 16)))
+        return got;
+    }
+  };
+  const int first = Connect(s.port);
+  accepted(1);
+  const int second = Connect(s.port);
+  accepted(2);
+  const int third = Connect(s.port);
+  accepted(3);
+  ASSERT_TRUE(SendAll(first, request));
+  ASSERT_EQ(StatusOf(answer(first)), 200);
+  for (int i = 0; i < kPatienceMs && s.server->keptAnswers() < 1; ++i) std::this_thread::sleep_for(1ms);
+
+  const int fourth = Connect(s.port);
+  EXPECT_EQ(ReadToEnd(second), "") << "the second has waited longest: it is closed";
+  for (int fd : {first, third, fourth}) {
+    ASSERT_TRUE(SendAll(fd, request));
+    EXPECT_EQ(StatusOf(answer(fd)), 200) << "connection " << (fd == first ? "first" : fd == third ? "third" : "fourth");
+  }
+  for (int fd : {first, second, third, fourth}) close(fd);
+}
+
 TEST(ServeHostile, TheRefusalsOfOthersGoOnWhileEveryWorkerIsBusy) {
   // One worker, held by a request until the test lets it go.
   std::mutex m;
@@ -332,7 +427,10 @@ TEST(ServeHostile, TheRefusalsOfOthersGoOnWhileEveryWorkerIsBusy) {
         *close = true;
         return PlainResponse(200, "held\n", true);
       },
-      [](const HttpRequest& r) { return r.Header("X-Token") != nullptr; }, limits);
+      [](const HttpRequest& r) {
+        return r.Header("X-Token") ? ServeGate::Refusal{} : ServeGate::Refusal{403, "no token"};
+      },
+      limits);
   const int port = gate.Bind("127.0.0.1", 0, nullptr);
   ASSERT_GT(port, 0);
   std::thread run([&] { gate.Run(); });
@@ -359,7 +457,7 @@ TEST(ServeHostile, TheRefusalsOfOthersGoOnWhileEveryWorkerIsBusy) {
 TEST(ServeHostile, KeepAliveAndPipelinedRequestsAreAnsweredInOrder) {
   Served s;
   int fd = Connect(s.port);
-  const std::string auth = "X-Token: " + s.token + "\r\n";
+  const std::string auth = s.Auth();
   ASSERT_TRUE(SendAll(fd, "POST /api/advance HTTP/1.1\r\n" + auth + "Content-Length: 10\r\n\r\n{\"ms\": 10}" +
                               "POST /api/advance HTTP/1.1\r\n" + auth + "Content-Length: 10\r\n\r\n{\"ms\": 20}" +
                               "GET /api/state HTTP/1.1\r\n" + auth + "Connection: close\r\n\r\n"));

@@ -218,11 +218,9 @@ void ServeGate::Advance(Connection& c) {
   const Clock::time_point now = now_();
   if (!wasStarted && c.reader.started()) c.deadline = now + limits_.head;
   if (!hadHead && c.reader.headDone()) {
-    // Without the token nothing more is read and no worker is asked.
-    if (!admit_(c.reader.request()))
-      return Respond(
-          c, PlainResponse(403, "forbidden: the address printed by schrittleiste-sim serve has the token\n", true),
-          true);
+    // Refused, nothing more is read and no worker is asked.
+    if (const Refusal refusal = admit_(c.reader.request()); refusal.status != 0)
+      return Respond(c, PlainResponse(refusal.status, refusal.text + "\n", true), true);
     c.admitted = true;
     c.deadline = now + limits_.body;
     if (c.reader.request().expectsContinue && c.reader.state() == RequestReader::State::kBody) [[maybe_unused]]

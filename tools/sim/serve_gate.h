@@ -1,7 +1,7 @@
 #pragma once
 // The connections of `schrittleiste-sim serve`: one thread reads every connection's requests without
-// blocking, within a bounded number of connections and time limits, refuses what has no token at the end
-// of its head, and hands only whole requests with the token to a few workers.
+// blocking, within a bounded number of connections and time limits, refuses what it may not serve (no
+// token, another site) at the end of its head, and hands only whole admitted requests to a few workers.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,8 +33,12 @@ class ServeGate {
   using Clock = std::chrono::steady_clock;
   // Answers a whole request: the response's bytes; `close` set when the connection ends after it.
   using Handler = std::function<std::string(HttpRequest& request, bool* close)>;
-  // Whether a request may go on to a worker, decided on its head alone.
-  using Admit = std::function<bool(const HttpRequest& request)>;
+  // What a request is refused with, decided on its head alone; status 0 lets it go on to a worker.
+  struct Refusal {
+    int status = 0;
+    std::string text;  // one line
+  };
+  using Admit = std::function<Refusal(const HttpRequest& request)>;
 
   ServeGate(Handler handler, Admit admit, GateLimits limits = {}, std::function<Clock::time_point()> now = {});
   ~ServeGate();

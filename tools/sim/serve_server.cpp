@@ -17,6 +17,7 @@
 #include "backends/sim/sim_text.h"
 #include "tools/sim/commands.h"
 #include "tools/scenario/json_input.h"
+#include "tools/sim/serve_origin.h"
 #include "tools/sim/serve_page.h"
 #include "tools/sim/text_helpers.h"
 
@@ -31,6 +32,7 @@ class ServeRouter : public httplib::Server {
 namespace {
 
 constexpr const char* kJson = "application/json";
+constexpr const char* kNoToken = "forbidden: the address printed by schrittleiste-sim serve has the token";
 
 // The request as httplib reads it, and its answer.
 class MemoryStream : public httplib::Stream {
@@ -151,13 +153,14 @@ ServeServer::ServeServer(ServeSession& session, std::string token, GateLimits li
       token_(std::move(token)),
       http_(std::make_unique<ServeRouter>()),
       gate_([this](HttpRequest& r, bool* close) { return Answer(r, close); },
-            [this](const HttpRequest& r) { return HasToken(r); }, limits, std::move(now)) {
+            [this](const HttpRequest& r) { return Admit(r); }, limits, std::move(now)) {
   Routes();
 }
 
 ServeServer::~ServeServer() = default;
 
 int ServeServer::Bind(const std::string& address, int port, std::string* error) {
+  address_ = address;
   port_ = gate_.Bind(address, port, error);
   return port_;
 }
@@ -165,7 +168,20 @@ int ServeServer::Bind(const std::string& address, int port, std::string* error) 
 void ServeServer::Run() { gate_.Run(); }
 void ServeServer::Stop() { gate_.Stop(); }
 
-std::string ServeServer::Answer(HttpRequest& request, bool* close) { return http_->Answer(request, *close); }
+std::string ServeServer::Answer(HttpRequest& request, bool* close) {
+  // The gate admits what comes here; whoever else hands a request in gets the same refusal.
+  if (const ServeGate::Refusal refusal = Admit(request); refusal.status != 0) {
+    *close = true;
+    return PlainResponse(refusal.status, refusal.text + "\n", true);
+  }
+  return http_->Answer(request, *close);
+}
+
+ServeGate::Refusal ServeServer::Admit(const HttpRequest& request) const {
+  if (!HasToken(request)) return {403, kNoToken};
+  const ForeignRefusal foreign = ForeignRequest(request, address_, port_);
+  return {foreign.status, foreign.text};
+}
 
 bool ServeServer::HasToken(const HttpRequest& request) const {
   // The token, not the origin, is what tells the engineer's page from any other local client.
@@ -199,7 +215,7 @@ httplib::Server::HandlerResponse CheckToken(const std::string& token, const http
   res.set_header("Referrer-Policy", "no-referrer");
   if (SameToken(given, token)) return httplib::Server::HandlerResponse::Unhandled;
   res.status = 403;
-  res.set_content("forbidden: the address printed by schrittleiste-sim serve has the token\n", "text/plain");
+  res.set_content(std::string(kNoToken) + "\n", "text/plain");
   return httplib::Server::HandlerResponse::Handled;
 }
 

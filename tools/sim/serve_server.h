@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP side of `schrittleiste-sim serve`: one page and a small JSON API over a ServeSession, each
-// request refused without the token of this start. The gate reads the requests; httplib routes them.
+// request refused without the token of this start or from another site. The gate reads the requests;
+// httplib routes them.
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -41,12 +42,15 @@ class ServeServer {
   // The answer to one whole request, as the gate's workers give it.
   std::string Answer(HttpRequest& request, bool* close);
   bool HasToken(const HttpRequest& request) const;
+  // What the gate refuses a request with: no token, or a Host, Origin or Referer not this server's own.
+  ServeGate::Refusal Admit(const HttpRequest& request) const;
 
  private:
   void Routes();
   ServeSession& session_;
   std::mutex mutex_;  // the session is one world: one request at a time
   std::string token_;
+  std::string address_;  // as Bind was given it
   int port_ = -1;
   std::unique_ptr<ServeRouter> http_;
   ServeGate gate_;
