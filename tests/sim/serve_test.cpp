@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <signal.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "backends/sim/sim_text.h"
+#include "backends/sim/sim_world.h"
 #include "tests/support/temp_folder.h"
+#include "tools/sim/commands.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/serve_server.h"
 #include "tools/sim/serve_session.h"
@@ -423,6 +428,128 @@ TEST(Serve, AnActionWhoseWaitNeverReturnsEndsTheSessionWithItsTrace) {
   EXPECT_EQ(Of(trace, "postMessage").size(), 1u) << "the close was asked for";
   EXPECT_TRUE(Of(trace, "windowClosed").empty());
   EXPECT_EQ(s.session->End(), s.dir / "out" / "trace.jsonl") << "ending it again does nothing more";
+}
+
+// What a command prints, read while it runs.
+class SharedText : public std::streambuf {
+ public:
+  // The first line that starts with `prefix`, once it is whole; "" when none comes in five seconds.
+  std::string Line(const std::string& prefix) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::string line;
+    changed_.wait_for(lock, std::chrono::seconds(5), [&] {
+      const std::size_t at = text_.rfind(prefix, 0) == 0 ? 0 : text_.find("\n" + prefix);
+      if (at == std::string::npos) return false;
+      const std::size_t from = at == 0 ? 0 : at + 1, end = text_.find('\n', from);
+      if (end == std::string::npos) return false;
+      line = text_.substr(from, end - from);
+      return true;
+    });
+    return line;
+  }
+  std::string text() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
+  }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_.append(s, static_cast<std::size_t>(n));
+    changed_.notify_all();
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char one = traits_type::to_char_type(c);
+    xsputn(&one, 1);
+    return c;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string text_;
+};
+
+// SIGTERM while an action waits for ever (a close with EndTime 0 of a window that never goes, endWaitMs a
+// week): the action's request is answered, the workers end, the session ends there under its lock with its
+// trace written whole, and the exit says why.
+TEST(Serve, ASignalDuringAnActionThatWaitsAnswersItEndsTheSessionThereAndSaysWhy) {
+  testsupport::TempFolder dir{"serve-stop"};
+  std::ifstream in(kSource / "tests" / "parity" / "corpus" / "close-wait-never-ends.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::ordered_json start = nlohmann::ordered_json::parse(text.str());
+  start["fileArea"] = (kSource / "tests" / "parity" / "area").string();
+  start["endWaitMs"] = 7LL * 24 * 3600 * 1000;
+  while (start["events"].size() > 3) start["events"].erase(start["events"].size() - 1);  // up to the opening press
+  std::ofstream(dir.path() / "start.json") << start.dump();
+
+  // The signal comes from inside the wait, at 10 s of virtual time, which goes on once serve has stopped
+  // listening (it has taken the signal then); this thread never takes it.
+  sigset_t stop, before;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, &before);
+  constexpr std::int64_t kSignalAt = 10000;
+  std::atomic<int> port{0};
+  RunHooks hooks;
+  hooks.configure = [&port](sim::SimWorld& w) {
+    w.clock.ScheduleBesideAt(kSignalAt, [&port] {
+      kill(getpid(), SIGTERM);
+      for (int i = 0; i < 10000 && httplib::Client("127.0.0.1", port).Get("/"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  };
+  SharedText outText, errText;
+  std::ostream out(&outText), err(&errText);
+  const std::filesystem::path outDir = dir.path() / "out";
+  int exit = -1;
+  std::thread serving([&] {
+    exit = ServeCommand((kSource / "tests" / "parity" / "area").string(), (dir.path() / "start.json").string(),
+                        outDir.string(), "127.0.0.1", 0, hooks, out, err);
+  });
+  const std::string url = outText.Line("serving ");
+  ASSERT_FALSE(url.empty()) << errText.text();
+  const std::string base = url.substr(std::string("serving http://").size());
+  port = std::stoi(base.substr(base.find(':') + 1));
+  httplib::Client client("127.0.0.1", port);
+  const httplib::Headers auth{{"X-Token", url.substr(url.find("token=") + 6)}};
+  auto advanced = client.Post("/api/advance", auth, R"({"ms": 1500})", "application/json");
+  ASSERT_TRUE(advanced && advanced->status == 200);
+  auto pressed = client.Post("/api/event", auth, R"({"press": "SchrittFunkKey"})", "application/json");
+  serving.join();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+
+  // The wait goes on for a few polls while the signal reaches the stopping thread: the time is its own.
+  std::int64_t endedAt = -1;
+  auto withoutTime = [&](std::string said, const std::string& before) {
+    const std::size_t at = said.find(before);
+    if (at == std::string::npos) return said;
+    const std::size_t digits = said.find_first_not_of("0123456789", at + before.size());
+    endedAt = std::stoll(said.substr(at + before.size(), digits - at - before.size()));
+    return said.replace(at + before.size(), digits - at - before.size(), "T");
+  };
+  ASSERT_TRUE(pressed) << "the request under way is answered";
+  EXPECT_EQ(pressed->status, 400);
+  EXPECT_EQ(withoutTime(json::parse(pressed->body)["error"], "inside a call, at "),
+            "serve was stopped while the control was inside a call, at T ms: the session has ended there, its trace "
+            "is in " +
+                (outDir / "trace.jsonl").string());
+  EXPECT_GE(endedAt, kSignalAt);
+  EXPECT_EQ(exit, kExitProblems);
+  EXPECT_EQ(withoutTime(errText.text(), "inside a call at "),
+            "schrittleiste-sim: stopped by SIGTERM: the control was inside a call at T ms of virtual time: the session "
+            "ended there, the trace is " +
+                (outDir / "trace.jsonl").string() + "\n");
+  EXPECT_GE(endedAt, kSignalAt);
+  const auto trace = TraceFile(outDir / "trace.jsonl");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(Of(trace, "postMessage").size(), 1u) << "the close was asked for";
+  EXPECT_TRUE(Of(trace, "windowClosed").empty());
+  for (const auto& e : std::filesystem::directory_iterator(outDir))
+    EXPECT_EQ(e.path().filename(), "trace.jsonl") << "nothing half-written is left";
 }
 
 // The page fills its form from the state: it must be the world's at the current virtual time.

@@ -98,7 +98,16 @@ void ServeGate::Run() {
   for (int i = 0; i < std::max(1, limits_.workers); ++i) workers_.emplace_back([this] { Work(); });
   std::vector<pollfd> fds;
   std::vector<std::uint64_t> ids;
-  while (!stopping_) {
+  bool closing = false;
+  for (;;) {
+    if (stopping_ && !closing) {
+      closing = true;
+      BeginClosing();
+    }
+    // Stopped, the answers under way are still written, each within its own time limit.
+    if (closing && std::none_of(connections_.begin(), connections_.end(),
+                                [](const auto& entry) { return entry.second.phase != Phase::kReading; }))
+      break;
     const Clock::time_point now = now_();
     std::vector<std::uint64_t> late;
     Clock::time_point next = now + kLongestPoll;
@@ -149,6 +158,28 @@ void ServeGate::Run() {
   std::vector<std::uint64_t> all;
   for (auto& [id, c] : connections_) all.push_back(id);
   for (std::uint64_t id : all) Close(id);
+  // The workers have nothing left to do; whoever ends the session after Run meets none of them.
+  work_.notify_all();
+  for (auto& t : workers_) t.join();
+  workers_.clear();
+}
+
+void ServeGate::BeginClosing() {
+  if (listen_ >= 0) ::close(listen_);
+  listen_ = -1;
+  std::vector<std::uint64_t> waiting;
+  for (auto& [id, c] : connections_)
+    if (c.phase == Phase::kReading) waiting.push_back(id);
+  for (std::uint64_t id : waiting) Close(id);
+  // Requests no worker has taken yet are refused; the one a worker is answering is answered.
+  std::deque<Job> untaken;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    untaken.swap(jobs_);
+  }
+  for (const auto& job : untaken)
+    if (auto it = connections_.find(job.id); it != connections_.end())
+      Respond(it->second, PlainResponse(503, "serve is stopping\n", true), true);
 }
 
 void ServeGate::Accept() {
@@ -246,7 +277,7 @@ void ServeGate::Respond(Connection& c, std::string bytes, bool close) {
   c.phase = Phase::kWriting;
   c.out = std::move(bytes);
   c.written = 0;
-  c.closeAfter = close;
+  c.closeAfter = close || stopping_;
   c.deadline = now_() + limits_.write;
   Write(c);
 }

@@ -47,7 +47,9 @@ class ServeGate {
 
   // Binds `address`:`port` (0: a free port); the port, or -1 with `error` set.
   int Bind(const std::string& address, int port, std::string* error);
-  // Serves until Stop (from any thread, also before Run).
+  // Serves until Stop (from any thread, also before Run). Stopped, it takes no new connection or request,
+  // writes the answers of the requests under way (a Connection: close after the answer), and returns once
+  // they are written and its workers have ended.
   void Run();
   void Stop();
   // Looks at the clock again now (a test's virtual clock moved).
@@ -84,6 +86,7 @@ class ServeGate {
   };
 
   void Accept();
+  void BeginClosing();
   void Read(Connection& c);
   void Advance(Connection& c);
   void Respond(Connection& c, std::string bytes, bool close);

@@ -166,7 +166,17 @@ int ServeServer::Bind(const std::string& address, int port, std::string* error) 
 }
 
 void ServeServer::Run() { gate_.Run(); }
-void ServeServer::Stop() { gate_.Stop(); }
+
+void ServeServer::Stop() {
+  stopping_ = true;
+  session_.Interrupt();
+  gate_.Stop();
+}
+
+std::filesystem::path ServeServer::End() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return session_.End();
+}
 
 std::string ServeServer::Answer(HttpRequest& request, bool* close) {
   // The gate admits what comes here; whoever else hands a request in gets the same refusal.
@@ -200,11 +210,14 @@ std::string ServeServer::Url(const std::string& address) const {
 
 namespace {
 
-// What every endpoint works on: the one world, one request at a time.
+// What every endpoint works on: the one world, one request at a time; once serve stops, no action begins.
 struct World {
   ServeSession& session;
   std::mutex& mutex;
+  const std::atomic<bool>& stopping;
 };
+
+constexpr const char* kStopping = "serve is stopping: the session ends as the container closes";
 using Endpoint = void (*)(World, const httplib::Request&, httplib::Response&);
 
 httplib::Server::HandlerResponse CheckToken(const std::string& token, const httplib::Request& req,
@@ -268,10 +281,14 @@ void GetPanelPng(World w, const httplib::Request&, httplib::Response& res) {
 template <class Action>
 void Act(World w, httplib::Response& res, Action&& action) {
   std::lock_guard<std::mutex> lock(w.mutex);
+  if (w.stopping) return Refuse(res, 503, kStopping);
   try {
     action();
   } catch (const InputError& e) {
     return Refuse(res, 400, w.session.Shown(e.what()));
+  } catch (const OutputError& e) {
+    // The session ended in the call, and its trace could not be written.
+    return Refuse(res, 500, w.session.Shown(e.what()));
   }
   Reply(res, 200, State(w.session));
 }
@@ -322,6 +339,7 @@ void PostRecord(World w, const httplib::Request& req, httplib::Response& res) {
 // The container closes: the body must be an empty object, as every action comes as a request of its own.
 void PostEnd(World w, const httplib::Request& req, httplib::Response& res) {
   std::lock_guard<std::mutex> lock(w.mutex);
+  if (w.stopping) return Refuse(res, 503, kStopping);
   try {
     nlohmann::json body = Body(req);
     if (!body.is_object() || !body.empty()) throw InputError("end: expected an empty object");
@@ -344,6 +362,7 @@ void GetScenario(World w, const httplib::Request&, httplib::Response& res) {
 
 void PostSave(World w, const httplib::Request& req, httplib::Response& res) {
   std::lock_guard<std::mutex> lock(w.mutex);
+  if (w.stopping) return Refuse(res, 503, kStopping);
   try {
     nlohmann::json body = Body(req);
     std::string name =
@@ -368,7 +387,7 @@ void ServeServer::Routes() {
   h.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr) { Refuse(res, 500, "internal error"); });
 
-  const World world{session_, mutex_};
+  const World world{session_, mutex_, stopping_};
   auto on = [world](Endpoint endpoint) {
     return [world, endpoint](const httplib::Request& req, httplib::Response& res) { endpoint(world, req, res); };
   };
@@ -435,28 +454,51 @@ int ServeCommand(const std::string& fileArea, const std::string& scenarioFile, s
     return kExitBadInput;
   }
   out << "serving " << server.Url(listen) << std::endl;
-  std::atomic<bool> signalled{false};
+  // The first signal stops the server, cutting short a call the control is inside; a later one cuts short
+  // the container's end too, which else waits endWaitMs for the control as `run`'s end does.
+  std::atomic<int> stoppedBy{0};
+  std::atomic<bool> finished{false};
   std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    signalled = true;
-    server.Stop();
+    for (int signal = 0; sigwait(&stopSignals, &signal) == 0 && !finished;) {
+      if (stoppedBy.exchange(signal) == 0)
+        server.Stop();
+      else
+        session->Interrupt();
+    }
   });
+  struct Joined {
+    std::thread& stopper;
+    std::atomic<bool>& finished;
+    ~Joined() {
+      finished = true;
+      pthread_kill(stopper.native_handle(), SIGTERM);
+      stopper.join();
+    }
+  } joined{stopper, finished};
   server.Run();
-  if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
+  const std::string stopped =
+      stoppedBy == 0 ? "" : std::string("stopped by ") + (stoppedBy == SIGINT ? "SIGINT" : "SIGTERM") + ": ";
   // A stop ends the session as the page's end does, unless that came first.
   const bool endedBefore = session->Ended();
   try {
-    const std::filesystem::path trace = session->End();
+    const std::filesystem::path trace = server.End();
+    if (session->EndedByInterrupt()) {
+      err << "schrittleiste-sim: "
+          << Printable(stopped + "the control was inside a call at " + std::to_string(session->EndedAt()) +
+                       " ms of virtual time: the session ended there, the trace is " + trace.string())
+          << "\n";
+      return kExitProblems;
+    }
     if (!endedBefore)
-      out << "ended at " << session->Now() << " ms of virtual time: the trace is " << trace.string() << "\n";
+      out << Printable(stopped + "the session ended at " + std::to_string(session->Now()) +
+                       " ms of virtual time: the trace is " + trace.string())
+          << "\n";
   } catch (const OutputError& e) {
-    err << "schrittleiste-sim: " << Printable(e.what()) << "\n";
+    err << "schrittleiste-sim: " << Printable(stopped + e.what()) << "\n";
     return kExitProblems;
   } catch (const InputError& e) {
     // The control's end did not return: the session ended there, its trace written.
-    err << "schrittleiste-sim: " << Printable(session->Shown(e.what())) << "\n";
+    err << "schrittleiste-sim: " << Printable(stopped + session->Shown(e.what())) << "\n";
     return kExitProblems;
   }
   return kExitOk;

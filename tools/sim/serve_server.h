@@ -2,6 +2,8 @@
 // The HTTP side of `schrittleiste-sim serve`: one page and a small JSON API over a ServeSession, each
 // request refused without the token of this start or from another site. The gate reads the requests;
 // httplib routes them.
+#include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -30,9 +32,14 @@ class ServeServer {
   ~ServeServer();
   // Binds `address`:`port` (0: a free port) and returns the port; -1 when it cannot.
   int Bind(const std::string& address, int port, std::string* error = nullptr);
-  // Serves until Stop (from any thread).
+  // Serves until Stop (from any thread); returns once the requests under way are answered and the workers
+  // have ended.
   void Run();
+  // Takes no new request and refuses the actions not begun; the call the control is inside now is cut
+  // short (ServeSession::Interrupt), so that its request is answered at once.
   void Stop();
+  // The session's end, as the page's: under the session's lock. After Run, when no worker is left.
+  std::filesystem::path End();
   // The gate's clock moved (tests on virtual time).
   void Wake() { gate_.Wake(); }
   std::size_t connections() const { return gate_.connections(); }
@@ -49,6 +56,7 @@ class ServeServer {
   void Routes();
   ServeSession& session_;
   std::mutex mutex_;  // the session is one world: one request at a time
+  std::atomic<bool> stopping_{false};
   std::string token_;
   std::string address_;  // as Bind was given it
   int port_ = -1;

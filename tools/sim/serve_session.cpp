@@ -163,7 +163,12 @@ template <class F>
 void ServeSession::Guarded(std::int64_t from, F&& f) {
   if (guards_ > 0) return f();
   sim::SimClock& clock = stage_->world().clock;
-  clock.SetDeadline(from + start_.endWaitMs, [] { throw StillInCall{}; });
+  // Every poll of the control's looks at the deadline and at an interruption since the call began.
+  const std::uint64_t interruptsBefore = interrupts_;
+  const std::int64_t deadline = from + start_.endWaitMs;
+  clock.SetDeadline(0, [this, &clock, interruptsBefore, deadline] {
+    if (clock.Now() >= deadline || interrupts_ != interruptsBefore) throw StillInCall{};
+  });
   ++guards_;
   // However `f` ends, its deadline goes with it: no later wait may meet it outside a guard.
   struct Scope {
@@ -179,10 +184,15 @@ void ServeSession::Guarded(std::int64_t from, F&& f) {
   } catch (const StillInCall&) {
     // The control cannot be reached any more: the session ends here, its trace as far as it got.
     endedAt_ = Now();
+    endedByInterrupt_ = interrupts_ != interruptsBefore;
     CommitTrace();
+    const std::string trace = (outDir_ / kTraceFileName).string();
+    if (endedByInterrupt_)
+      throw InputError("serve was stopped while the control was inside a call, at " + std::to_string(*endedAt_) +
+                       " ms: the session has ended there, its trace is in " + trace);
     throw InputError("the control was still inside a call " + std::to_string(start_.endWaitMs) + " ms after " +
                      std::to_string(from) + " ms (a wait without end time?): the session has ended, its trace is in " +
-                     (outDir_ / kTraceFileName).string());
+                     trace);
   }
 }
 

@@ -2,6 +2,7 @@
 // The world of `schrittleiste-sim serve`: the same simulated line, desktop and container as `run`, on
 // virtual time that the page drives, recording what was done as a scenario that `run` plays back to the
 // same trace.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -47,6 +48,12 @@ class ServeSession {
   // OutputError when the trace cannot be written.
   std::filesystem::path End();
   bool Ended() const { return endedAt_.has_value(); }
+  // From any thread: the call the control is inside now (in a worker's action) ends at its next poll, and
+  // the session ends there, its trace written, as when endWaitMs passes; what starts later is not touched.
+  void Interrupt() { ++interrupts_; }
+  // Whether the session ended inside a call that Interrupt cut short.
+  bool EndedByInterrupt() const { return endedByInterrupt_; }
+  std::int64_t EndedAt() const { return endedAt_.value_or(Now()); }
   // The trace as trace.jsonl writes it, from line `from` on (or the oldest one kept, TraceOmitted()); the
   // last lines may still change (a burst of keys counted up, idle ticks folded) until they are settled.
   // `words`, when given, gets each line in the report's plain words: {"text", "actor", "problem"}; `actions`
@@ -131,6 +138,8 @@ class ServeSession {
   // replay too, and is not run from inside a wait of an earlier one.
   bool clean_ = false;
   int guards_ = 0;
+  std::atomic<std::uint64_t> interrupts_{0};
+  bool endedByInterrupt_ = false;
   struct Stop {
     std::int64_t until = 0;
     std::size_t recorded = 0;

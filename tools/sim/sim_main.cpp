@@ -141,8 +141,10 @@ int main(int argc, char** argv) {
       "request needs the token of this start. Save writes what was done as a scenario in the output folder;\n"
       "schrittleiste-sim run plays it back to the same trace. The page's end (or Ctrl-C, or SIGTERM) ends the\n"
       "session as a container ends: the control terminates and the whole trace is written to trace.jsonl in\n"
-      "the output folder, as run writes it. The page lists the newest " +
-      std::to_string(simtool::kServeTraceLines) + " trace lines and\ncounts the earlier ones; one request plays at most " +
+      "the output folder, as run writes it; a stop while the control is inside a call ends the session there\n"
+      "(exit 1), and a second stop cuts the container's end short. The page lists the newest " +
+      std::to_string(simtool::kServeTraceLines) +
+      " trace lines and\ncounts the earlier ones; one request plays at most " +
       std::to_string(simtool::kLongestAdvanceMs / 60000) + " minutes of virtual time.");
 
   simtool::AtlasOptions atlasOptions;
