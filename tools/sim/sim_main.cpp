@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -71,6 +72,9 @@ class AtlasProgress {
 
 int main(int argc, char** argv) {
   using namespace ovrelt;
+  // A write beyond a file-size limit (ulimit -f) fails instead of killing the process: the output that
+  // cannot be written is reported, as on a full disk, and its temporary files are removed.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{
       "Plays a material change on a simulated line and desktop and shows what the step display does and\n"
       "shows; lints a file area before commissioning."};
