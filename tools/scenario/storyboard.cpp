@@ -506,16 +506,29 @@ void StoryboardFileWriter::RemoveTemporaries() {
 
 bool StoryboardFileWriter::Open(const std::filesystem::path& file, const TraceWriteOptions& options,
                                 std::string* error) {
-  file_ = file;
+  OutputFolder folder;
+  std::string why;
+  if (!folder.OpenExisting(file.parent_path(), &why)) {
+    if (error) *error = "cannot write " + file.string() + ": " + why;
+    return false;
+  }
+  return Open(folder, file.filename().string(), options, error);
+}
+
+bool StoryboardFileWriter::Open(const OutputFolder& folder, const std::string& name, const TraceWriteOptions& options,
+                                std::string* error) {
+  out_ = folder;
+  name_ = name;
   folder_ = std::make_unique<TempFolder>();
-  if (!folder_->Create(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."), error)) {
+  if (!folder_->Create(folder, error)) {
     folder_.reset();
     return false;
   }
-  sectionsFile_ = folder_->path() / "sections";
+  // Reached through the temporary folder's descriptor, wherever its path now leads.
+  sectionsFile_ = folder_->folder().Reach("sections");
   sectionsOut_.open(sectionsFile_, std::ios::binary | std::ios::trunc);
   if (!sectionsOut_) {
-    if (error) *error = "cannot write " + sectionsFile_.string();
+    if (error) *error = "cannot write " + (folder_->path() / "sections").string();
     RemoveTemporaries();
     return false;
   }
@@ -526,7 +539,8 @@ bool StoryboardFileWriter::Open(const std::filesystem::path& file, const TraceWr
 bool StoryboardFileWriter::Commit(const ReportHeader& header, const RunResult& result, std::string* error) {
   if (!ended_) End(result.virtualTime);
   sectionsOut_.close();
-  bool written = !sectionsOut_.fail() && page_.Create(file_, error);
+  const std::filesystem::path file = out_.path() / name_;
+  bool written = !sectionsOut_.fail() && page_.Create(out_, name_, error);
   if (written) {
     std::ifstream in(sectionsFile_, std::ios::binary);
     std::ostream& page = page_.out();
@@ -537,11 +551,11 @@ bool StoryboardFileWriter::Commit(const ReportHeader& header, const RunResult& r
     written = !page.fail();
   }
   if (!written) {
-    if (error && error->empty()) *error = "cannot write " + file_.string();
+    if (error && error->empty()) *error = "cannot write " + file.string();
     RemoveTemporaries();
     return false;
   }
-  const bool replaced = page_.Commit(file_, error);
+  const bool replaced = page_.Commit(error);
   RemoveTemporaries();
   return replaced;
 }

@@ -92,6 +92,7 @@ class StoryboardFileWriter {
   StoryboardFileWriter& operator=(const StoryboardFileWriter&) = delete;
   ~StoryboardFileWriter();
 
+  bool Open(const OutputFolder& folder, const std::string& name, const TraceWriteOptions& options, std::string* error);
   bool Open(const std::filesystem::path& file, const TraceWriteOptions& options, std::string* error);
   void SetMomentSink(StoryboardSections::MomentSink sink) { sections_->SetMomentSink(std::move(sink)); }
   void Event(const sim::TraceEvent& event) { sections_->Event(event); }
@@ -107,7 +108,9 @@ class StoryboardFileWriter {
  private:
   void RemoveTemporaries();
 
-  std::filesystem::path file_, sectionsFile_;
+  OutputFolder out_;
+  std::string name_;
+  std::filesystem::path sectionsFile_;
   std::unique_ptr<TempFolder> folder_;
   TempFile page_;
   std::ofstream sectionsOut_;

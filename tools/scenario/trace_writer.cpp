@@ -254,13 +254,26 @@ bool WriteWholeFile(const std::filesystem::path& file, const std::string& conten
   TempFile temp;
   if (!temp.Create(file, error)) return false;
   temp.out().write(content.data(), static_cast<std::streamsize>(content.size()));
-  return temp.Commit(file, error);
+  return temp.Commit(error);
+}
+
+bool WriteWholeFile(const OutputFolder& folder, const std::string& name, const std::string& content,
+                    std::string* error) {
+  TempFile temp;
+  if (!temp.Create(folder, name, error)) return false;
+  temp.out().write(content.data(), static_cast<std::streamsize>(content.size()));
+  return temp.Commit(error);
 }
 
 TraceFileWriter::~TraceFileWriter() = default;
 
+bool TraceFileWriter::Open(const OutputFolder& folder, const std::string& name, TraceWriteOptions options,
+                           std::string* error) {
+  options_ = std::move(options);
+  return temp_.Create(folder, name, error);
+}
+
 bool TraceFileWriter::Open(const std::filesystem::path& file, TraceWriteOptions options, std::string* error) {
-  file_ = file;
   options_ = std::move(options);
   return temp_.Create(file, error);
 }
@@ -278,7 +291,7 @@ void TraceFileWriter::WriteFolded(const sim::TraceEvent& event) {
 
 bool TraceFileWriter::Commit(std::string* error) {
   folder_.Finish();
-  return temp_.Commit(file_, error);
+  return temp_.Commit(error);
 }
 
 bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::TraceEvent>& events,

@@ -59,6 +59,7 @@ class TraceFileWriter {
   ~TraceFileWriter();
 
   // False with a reason when the file cannot be made.
+  bool Open(const OutputFolder& folder, const std::string& name, TraceWriteOptions options, std::string* error);
   bool Open(const std::filesystem::path& file, TraceWriteOptions options, std::string* error);
   void Write(const sim::TraceEvent& event);
   // Gets every event as the trace holds it, folded, and those never written, in order (the storyboard).
@@ -68,7 +69,6 @@ class TraceFileWriter {
  private:
   void WriteFolded(const sim::TraceEvent& event);
 
-  std::filesystem::path file_;
   TraceWriteOptions options_;
   TempFile temp_;
   TraceFolder folder_{[this](const sim::TraceEvent& e) { WriteFolded(e); }};
@@ -83,5 +83,8 @@ bool WriteTraceFile(const std::filesystem::path& file, const std::vector<sim::Tr
 
 // Writes `content` the same way.
 bool WriteWholeFile(const std::filesystem::path& file, const std::string& content, std::string* error);
+// The same as `name` in a held folder.
+bool WriteWholeFile(const OutputFolder& folder, const std::string& name, const std::string& content,
+                    std::string* error);
 
 }  // namespace ovrelt::simtool

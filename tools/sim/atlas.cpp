@@ -283,14 +283,21 @@ std::string PanelCount(const Plan& plan) {
 // One panel: a world of its own with the control in it, the step made active, the panel drawn.
 class PanelMaker {
  public:
-  PanelMaker(const Plan& plan, const std::vector<Scenario>& byResolution, const std::filesystem::path& outDir,
-             const RunHooks& hooks, const std::multimap<std::string, const Problem*>& problemsByFile)
-      : plan_(plan), byResolution_(byResolution), outDir_(outDir), hooks_(hooks), problems_(problemsByFile) {}
+  // `machines` are the folders of the machines' panels, by machine number - 1.
+  PanelMaker(const Plan& plan, const std::vector<Scenario>& byResolution, const OutputFolder& out,
+             const std::vector<OutputFolder>& machines, const RunHooks& hooks,
+             const std::multimap<std::string, const Problem*>& problemsByFile)
+      : plan_(plan),
+        byResolution_(byResolution),
+        out_(out),
+        machines_(machines),
+        hooks_(hooks),
+        problems_(problemsByFile) {}
 
   void Make(const AtlasStep& step, std::size_t language, std::size_t resolution, AtlasCell& cell) {
     const Language& lang = plan_.languages[language];
     const Scenario& scenario = byResolution_[resolution];
-    Stage stage(scenario, plan_.area, lang.texts.texts, outDir_, hooks_);
+    Stage stage(scenario, plan_.area, lang.texts.texts, out_, hooks_);
     stage.Start();
     sim::SimWorld& w = stage.world();
     const std::size_t since = w.trace.Mark();
@@ -305,16 +312,18 @@ class PanelMaker {
 
     Flags(step, language, stage, since, cell);
 
-    const std::string name = plan_.machineFolders[step.machine - 1] + "/" + std::to_string(step.step) + "-" +
-                             lang.safe + "-" + std::to_string(plan_.resolutions[resolution]) + ".png";
-    const std::filesystem::path file = outDir_ / "panels" / name;
+    const OutputFolder& folder = machines_[step.machine - 1];
+    const std::string name =
+        std::to_string(step.step) + "-" + lang.safe + "-" + std::to_string(plan_.resolutions[resolution]) + ".png";
     std::string error;
     if (!render::RenderPanelPngData(stage.panel(), scenario.screen.twipsPerPixel, &png_, &error) ||
-        !WriteWholeFile(file, png_, &error)) {
+        !WriteWholeFile(folder, name, png_, &error)) {
+      // A folder that is gone takes every panel after this one with it: the atlas ends here.
+      if (!folder.InPlace(folder.path() / name, nullptr)) throw OutputError(error);
       cell.error = error;
       return;
     }
-    cell.png = "panels/" + name;
+    cell.png = "panels/" + plan_.machineFolders[step.machine - 1] + "/" + name;
   }
 
   std::set<std::string> usedPictures;
@@ -376,7 +385,8 @@ class PanelMaker {
 
   const Plan& plan_;
   const std::vector<Scenario>& byResolution_;
-  const std::filesystem::path& outDir_;
+  const OutputFolder& out_;
+  const std::vector<OutputFolder>& machines_;
   const RunHooks& hooks_;
   const std::multimap<std::string, const Problem*>& problems_;
   std::string png_;  // reused: a panel's bytes cost no allocation once it has grown
@@ -412,12 +422,14 @@ Atlas MakeAtlas(const AtlasOptions& options) {
   atlas.cells.resize(plan.steps.size() * plan.languages.size() * plan.resolutions.size());
   atlas.resolutionFlags.resize(plan.resolutions.size());
 
-  std::error_code ec;
-  std::filesystem::create_directories(options.outDir, ec);
-  if (ec || !std::filesystem::is_directory(options.outDir))
-    throw OutputError("cannot create the output folder " + options.outDir.string() + (ec ? ": " + ec.message() : ""));
-  for (const auto& folder : plan.machineFolders)
-    std::filesystem::create_directories(options.outDir / "panels" / folder, ec);
+  // Held from here on: a link planted at panels or a machine's folder, or the folder swapped for one, never
+  // takes a picture elsewhere.
+  OutputFolder out, pictures;
+  std::vector<OutputFolder> machines(plan.machineFolders.size());
+  std::string error;
+  if (!out.Open(options.outDir, &error) || !pictures.OpenInside(out, "panels", &error)) throw OutputError(error);
+  for (std::size_t m = 0; m < machines.size(); ++m)
+    if (!machines[m].OpenInside(pictures, plan.machineFolders[m], &error)) throw OutputError(error);
 
   std::vector<Scenario> byResolution;
   for (Integer r : plan.resolutions) {
@@ -450,7 +462,7 @@ Atlas MakeAtlas(const AtlasOptions& options) {
       // A font metric of its own per thread: pango's layouts are not to be shared between threads.
       RunHooks own = hooks;
       own.measure = render::PangoTextMeasure();
-      PanelMaker maker(plan, byResolution, options.outDir, own, problemsByFile);
+      PanelMaker maker(plan, byResolution, out, machines, own, problemsByFile);
       for (std::size_t i; !stop && (i = next++) < total;) {
         maker.Make(plan.steps[i / perStep], (i % perStep) / plan.resolutions.size(), i % plan.resolutions.size(),
                    atlas.cells[i]);
@@ -513,8 +525,7 @@ Atlas MakeAtlas(const AtlasOptions& options) {
   for (const auto& c : atlas.cells)
     if (!c.error.empty()) ++atlas.writeFailures;
 
-  std::string error;
-  if (!WriteWholeFile(options.outDir / "index.html",
+  if (!WriteWholeFile(out, "index.html",
                       AtlasHtml(atlas, std::filesystem::path(options.fileArea).lexically_normal().filename().string()),
                       &error))
     throw OutputError(error);

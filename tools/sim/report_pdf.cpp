@@ -596,8 +596,9 @@ class Writer {
 
 }  // namespace
 
-bool WriteReportPdf(const std::filesystem::path& file, const ReportPdfInput& in, std::vector<PdfPlacement>* placements,
-                    std::string* error) {
+bool WriteReportPdf(const OutputFolder& folder, const std::string& name, const ReportPdfInput& in,
+                    std::vector<PdfPlacement>* placements, std::string* error) {
+  const std::filesystem::path file = folder.path() / name;
   std::string pdf;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Append, &pdf, kPageWidth, kPageHeight);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, ("Dry run " + in.header->title).c_str());
@@ -613,7 +614,7 @@ bool WriteReportPdf(const std::filesystem::path& file, const ReportPdfInput& in,
     if (error) *error = "cannot make " + file.string() + ": " + cairo_status_to_string(status);
     return false;
   }
-  return WriteWholeFile(file, pdf, error);
+  return WriteWholeFile(folder, name, pdf, error);
 }
 
 }  // namespace ovrelt::simtool

@@ -10,6 +10,7 @@
 
 #include "backends/panel/panel_painter.h"
 #include "tools/scenario/report_header.h"
+#include "tools/scenario/output_folder.h"
 #include "tools/scenario/report_moment.h"
 #include "tools/scenario/run_digest.h"
 #include "tools/scenario/run_result.h"
@@ -40,8 +41,8 @@ struct ReportPdfInput {
   const std::map<std::size_t, PdfPanel>* panels = nullptr;  // by the moment's number
 };
 
-// Writes the PDF whole through a temporary file (WriteWholeFile). False with a reason.
-bool WriteReportPdf(const std::filesystem::path& file, const ReportPdfInput& input,
+// Writes the PDF whole as `name` in `folder`, through a temporary file (WriteWholeFile). False with a reason.
+bool WriteReportPdf(const OutputFolder& folder, const std::string& name, const ReportPdfInput& input,
                     std::vector<PdfPlacement>* placements, std::string* error);
 
 }  // namespace ovrelt::simtool

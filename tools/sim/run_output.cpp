@@ -19,9 +19,10 @@ RunHooks RunOutput::With(const RunHooks& hooks) {
   return with;
 }
 
-void RunOutput::Begin(const TraceWriteOptions& output) {
+void RunOutput::Begin(const TraceWriteOptions& output, const OutputFolder& folder) {
+  folder_ = folder;
   std::string error;
-  if (!trace_.Open(dir_ / "trace.jsonl", output, &error) || !storyboard_.Open(dir_ / "index.html", output, &error))
+  if (!trace_.Open(folder_, "trace.jsonl", output, &error) || !storyboard_.Open(folder_, "index.html", output, &error))
     throw OutputError(error);
   if (header_.pdf)
     storyboard_.SetMomentSink([this](const ReportMoment& m) {
@@ -55,7 +56,7 @@ bool RunOutput::Commit(const RunResult& result, std::string* error) {
       it = it->first <= result.snapshots.size() && !result.snapshots[it->first - 1].png.empty() ? std::next(it)
                                                                                                 : panels_.erase(it);
     ReportPdfInput input{&header_, &result, &storyboard_.digest(), &moments_, &panels_};
-    if (!WriteReportPdf(dir_ / kReportPdfName, input, &placements_, error)) return false;
+    if (!WriteReportPdf(folder_, kReportPdfName, input, &placements_, error)) return false;
   }
   return storyboard_.Commit(header_, result, error);
 }

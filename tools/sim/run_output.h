@@ -24,7 +24,7 @@ class RunOutput : public RunObserver {
   // drawn from for the PDF.
   RunHooks With(const RunHooks& hooks);
 
-  void Begin(const TraceWriteOptions& output) override;
+  void Begin(const TraceWriteOptions& output, const OutputFolder& folder) override;
   void Event(const sim::TraceEvent& event) override { trace_.Write(event); }
   void Snapshot(const SnapshotRecord& snapshot) override;
 
@@ -36,6 +36,7 @@ class RunOutput : public RunObserver {
 
  private:
   std::filesystem::path dir_;
+  OutputFolder folder_;  // dir_, held from Begin on
   ReportHeader header_;
   TraceFileWriter trace_;
   StoryboardFileWriter storyboard_;

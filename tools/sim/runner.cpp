@@ -136,9 +136,8 @@ class Container : public PanelEvents {
 };
 
 Stage::Stage(const Scenario& scenario, const std::filesystem::path& fileArea,
-             const std::map<std::string, std::string>& languageTexts, std::filesystem::path outDir,
-             const RunHooks& hooks)
-    : scenario_(scenario), outDir_(std::move(outDir)), hooks_(hooks) {
+             const std::map<std::string, std::string>& languageTexts, OutputFolder out, const RunHooks& hooks)
+    : scenario_(scenario), out_(std::move(out)), hooks_(hooks) {
   world_ = std::make_unique<sim::SimWorld>(fileArea);
   sim::SimWorld& w = *world_;
   w.screen.widthPixels = scenario_.screen.widthPixels;
@@ -259,34 +258,33 @@ void Stage::Snapshot(const std::string& name) {
   if (container_->alive()) {
     panel = PanelJson(*panel_);
     textRuns = TextRunsJson(*panel_, scenario_.screen.twipsPerPixel);
-    const std::filesystem::path whole = outDir_ / file;
-    // The renderer opens its file by name: in a folder of our own nothing planted is written through,
-    // and a stop never leaves half a picture in place.
+    const std::filesystem::path whole = out_.path() / file;
+    // The renderer opens its file by name: in a folder of our own, reached by its descriptor, nothing
+    // planted is written through, and a stop never leaves half a picture in place.
     if (!pictures_) {
       pictures_ = std::make_unique<TempFolder>();
-      if (!pictures_->Create(outDir_, &record.error)) pictures_.reset();
+      if (!pictures_->Create(out_, &record.error)) pictures_.reset();
     }
-    const std::filesystem::path drawn = pictures_ ? pictures_->path() / file : std::filesystem::path();
+    const std::string drawn = pictures_ ? pictures_->folder().Reach(file).string() : std::string();
     if (!hooks_.render) {
       record.error = "no renderer";
     } else if (!pictures_) {
       record.drawFailed = true;
-    } else if (hooks_.render(*panel_, scenario_.screen.twipsPerPixel, drawn.string(), &record.error)) {
-      std::error_code ec;
-      std::filesystem::rename(drawn, whole, ec);
-      if (ec) {
-        record.drawFailed = true;
-        record.error = "cannot write " + whole.string() + ": " + ec.message();
-      } else {
+    } else if (hooks_.render(*panel_, scenario_.screen.twipsPerPixel, drawn, &record.error)) {
+      if (MoveInto(pictures_->folder(), file, out_, &record.error))
         record.png = file;
-      }
+      else
+        record.drawFailed = true;
     } else {
       record.drawFailed = true;
       if (record.error.empty()) record.error = "the panel could not be drawn";
+      // Named as the picture it was to be, not by the temporary name it was drawn under.
+      if (const std::size_t at = record.error.find(drawn); at != std::string::npos)
+        record.error.replace(at, drawn.size(), whole.string());
     }
     if (record.png.empty() && pictures_) {
       std::error_code ignored;
-      std::filesystem::remove(drawn, ignored);
+      std::filesystem::remove(pictures_->folder().Reach(file), ignored);
     }
   } else {
     record.error = "the control is destroyed";
@@ -319,16 +317,15 @@ class Run {
     LanguageTexts texts = LoadLanguageTexts(area, scenario_.language);
     if (!texts.found) result_.missingLanguageFile = LanguageTextsFile(scenario_.language).generic_string();
 
-    std::error_code ec;
-    std::filesystem::create_directories(outDir_, ec);
-    if (ec || !std::filesystem::is_directory(outDir_))
-      throw OutputError("cannot create the output folder " + outDir_.string() + (ec ? ": " + ec.message() : ""));
+    OutputFolder out;
+    std::string error;
+    if (!out.Open(outDir_, &error)) throw OutputError(error);
 
     result_.output = RunOutputOptions(scenario_);
 
-    if (hooks_.observer) hooks_.observer->Begin(result_.output);
+    if (hooks_.observer) hooks_.observer->Begin(result_.output, out);
 
-    stage_ = std::make_unique<Stage>(scenario_, area, texts.texts, outDir_, hooks_);
+    stage_ = std::make_unique<Stage>(scenario_, area, texts.texts, out, hooks_);
     sim::SimWorld& w = stage_->world();
     // Each event goes on as it settles; the world keeps only a window of the newest.
     w.trace.SetSink([this](const sim::TraceEvent& e) { Settled(e); });

@@ -13,6 +13,7 @@
 #include "backends/sim/sim_os.h"
 #include "backends/sim/sim_panel.h"
 #include "backends/sim/trace.h"
+#include "tools/scenario/output_folder.h"
 #include "tools/scenario/scenario.h"
 #include "tools/scenario/run_result.h"
 #include "tools/scenario/trace_writer.h"
@@ -33,8 +34,9 @@ struct OutputError : std::runtime_error {
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
-  // The output folder exists; `output` says how any output names the file area and hides the login keys.
-  virtual void Begin(const TraceWriteOptions& output) = 0;
+  // The output folder exists and is held; `output` says how any output names the file area and hides the
+  // login keys.
+  virtual void Begin(const TraceWriteOptions& output, const OutputFolder& folder) = 0;
   // Every event the world records, once, in order, when nothing can change it any more.
   virtual void Event(const sim::TraceEvent& event) = 0;
   // Every event before the snapshot has been handed on; the snapshot's own event comes next.
@@ -72,7 +74,7 @@ class Stage {
   // Builds the world as the scenario describes it (screen, texts, variables, programs, code pages); nothing
   // happens in it yet. `languageTexts` are the file area's, the scenario's own texts go over them.
   Stage(const Scenario& scenario, const std::filesystem::path& fileArea,
-        const std::map<std::string, std::string>& languageTexts, std::filesystem::path outDir, const RunHooks& hooks);
+        const std::map<std::string, std::string>& languageTexts, OutputFolder out, const RunHooks& hooks);
   ~Stage();
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;
@@ -100,7 +102,7 @@ class Stage {
   void Snapshot(const std::string& name);
 
   const Scenario& scenario_;
-  std::filesystem::path outDir_;
+  OutputFolder out_;
   const RunHooks& hooks_;
   std::size_t snapshots_ = 0;
   std::unique_ptr<TempFolder> pictures_;  // where pictures are drawn before they are moved into place
@@ -111,9 +113,9 @@ class Stage {
   std::unique_ptr<Container> container_;
 };
 
-// Loads the file area's texts (InputError when they are malformed), creates `outDir` (OutputError) and
-// plays the scenario to its end. Failures of the control never end the run: they are hostError events.
-// Running out of memory does: std::bad_alloc.
+// Loads the file area's texts (InputError when they are malformed), creates and holds `outDir`
+// (OutputError) and plays the scenario to its end. Failures of the control never end the run: they are hostError
+// events. Running out of memory does: std::bad_alloc.
 RunResult RunScenario(const Scenario& scenario, const std::filesystem::path& outDir, const RunHooks& hooks);
 
 }  // namespace ovrelt::simtool

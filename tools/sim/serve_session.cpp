@@ -84,10 +84,8 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
     : startJson_(std::move(startJson)), hooks_(std::move(hooks)), start_(start),
       outDir_(std::filesystem::absolute(outDir).lexically_normal()) {
   fileArea_ = std::filesystem::absolute(start_.fileArea).lexically_normal();
-  std::error_code ec;
-  std::filesystem::create_directories(outDir_, ec);
-  if (ec || !std::filesystem::is_directory(outDir_))
-    throw OutputError("cannot create the output folder " + outDir_.string() + (ec ? ": " + ec.message() : ""));
+  std::string error;
+  if (!out_.Open(outDir_, &error)) throw OutputError(error);
 
   // The saved scenario lies in the output folder, so it names the file area from there; the live trace
   // names it the same way, so that the replay's trace is the same text.
@@ -99,8 +97,8 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
   output_.secrets = HiddenLoginKeys(definitions_);
   secretsOnly_.secrets = output_.secrets;
 
-  stage_ = std::make_unique<Stage>(start_, fileArea_, LoadLanguageTexts(fileArea_, start_.language).texts, outDir_,
-                                   hooks_);
+  stage_ =
+      std::make_unique<Stage>(start_, fileArea_, LoadLanguageTexts(fileArea_, start_.language).texts, out_, hooks_);
   sim::Trace& trace = stage_->world().trace;
   // Lines as `run` writes them: each once it is settled, as a burst of keys is counted up until then.
   folder_.SetSink([this](const sim::TraceEvent& e) {
@@ -116,8 +114,7 @@ ServeSession::ServeSession(const Scenario& start, nlohmann::ordered_json startJs
       ++omitted_;
     }
   });
-  std::string error;
-  if (!traceFile_.Open(outDir_ / kTraceFileName, output_, &error)) throw OutputError(error);
+  if (!traceFile_.Open(out_, kTraceFileName, output_, &error)) throw OutputError(error);
   trace.SetSink([this](const sim::TraceEvent& e) {
     ++settledEvents_;
     folder_.Add(e);
@@ -349,7 +346,7 @@ std::string ServeSession::PanelPng(std::string* error) {
     if (error && error->empty()) *error = "no temporary folder for the picture";
     return {};
   }
-  const std::filesystem::path png = folder.path() / "panel.png";
+  const std::filesystem::path png = folder.folder().Reach("panel.png");
   std::string bytes;
   if (hooks_.render(stage_->panel(), start_.screen.twipsPerPixel, png.string(), error)) {
     std::ifstream in(png, std::ios::binary);
@@ -479,10 +476,9 @@ std::filesystem::path ServeSession::Save(const std::string& name) {
     throw InputError("save: " + std::string(kTraceFileName) + " is the session's own trace: choose another name");
   if (folded.size() >= 4 && folded.compare(folded.size() - 4, 4, ".png") == 0)
     throw InputError("save: a name ending in .png is the session's, for its snapshots' pictures: choose another name");
-  std::filesystem::path file = outDir_ / name;
   std::string error;
-  if (!WriteWholeFile(file, Recorded().dump(2) + "\n", &error)) throw OutputError(error);
-  return file;
+  if (!WriteWholeFile(out_, name, Recorded().dump(2) + "\n", &error)) throw OutputError(error);
+  return outDir_ / name;
 }
 
 nlohmann::ordered_json DefaultStartScenario(const std::string& fileArea) {

@@ -118,6 +118,7 @@ class ServeSession {
   RunHooks hooks_;
   Scenario start_;
   std::filesystem::path outDir_;
+  OutputFolder out_;  // outDir_, held while the session writes in it
   std::filesystem::path fileArea_;
   std::string fileAreaSaved_;  // the file area as the saved scenario names it, relative to outDir_
   TraceWriteOptions output_;
