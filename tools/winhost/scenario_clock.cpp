@@ -33,9 +33,9 @@ VOID CALLBACK TimerFired(HWND window, UINT, UINT_PTR id, DWORD) {
 
 UINT_PTR WINAPI ControlSetTimer(HWND window, UINT_PTR id, UINT interval, TIMERPROC proc) {
   // Only a window's own timer is the control's tick; one with a procedure of its own is left alone.
-  if (!window || proc) return g_setTimer(window, id, interval, proc);
+  if (!window || proc || !g_followed) return g_setTimer(window, id, interval, proc);
   const UINT_PTR set = g_setTimer(window, id, interval, TimerFired);
-  if (set && g_followed) g_followed->Armed(window, id, interval);
+  if (set) g_followed->Armed(window, id, interval);
   return set;
 }
 
