@@ -15,7 +15,8 @@
 //               each window it brings forward (ev "setActiveWindow" with
 //               {"window", "previous"}, "setForegroundWindow" and "openIcon"
 //               with {"window", "ok"}: titles, and what the system answered),
-//               and of each program it starts (ev "launch" with {"cmdline", "posMode", "x", "y",
+//               of each key event it sends (ev "keys", {"count": 1}), of each message it posts
+//               (ev "postMessage", {"window", "msg"}), and of each program it starts (ev "launch" with {"cmdline", "posMode", "x", "y",
 //               "width", "height", "ok"}), with the fields as JSON text, as they happen; before a
 //               start it asks (ev "mayLaunch", the same fields without "ok"): an answer of
 //               S_FALSE refuses it, and the start fails as for a program that is not there

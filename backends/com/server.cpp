@@ -132,10 +132,28 @@ class WatchedProcesses : public ProcessLauncher {
   ProcessLauncher& inner_;
 };
 
-// The OS ports with the desktop and the process start watched.
-Platform WithWatchedDesktop(const Platform& p, WindowSystem& windows, ProcessLauncher& processes) {
-  return Platform{p.host,   windows,  processes,  p.keyboard, p.profiles, p.messageBoxes, p.pump,
-                  p.screen, p.module, p.pictures, p.text,     p.statusListener};
+// The keyboard, with each key event told to the watcher (ev "keys", {"count": 1}) as the control sends it:
+// the program that gets it takes it from its queue later, after what the control did next.
+class WatchedKeyboard : public KeyboardInput {
+ public:
+  explicit WatchedKeyboard(KeyboardInput& inner) : inner_(inner) {}
+  void keybd_event(std::uint8_t virtualKey, std::uint8_t scanCode, Long flags, Long extraInfo) override {
+    if (g_watcher) Server::Tell("keys", Fields({{"count", 1}}));
+    inner_.keybd_event(virtualKey, scanCode, flags, extraInfo);
+  }
+  Integer VkKeyScanA(char ansiChar) override { return inner_.VkKeyScanA(ansiChar); }
+  Long OemKeyScan(Integer oemChar) override { return inner_.OemKeyScan(oemChar); }
+  Integer GetKeyState(Long virtualKey) override { return inner_.GetKeyState(virtualKey); }
+
+ private:
+  KeyboardInput& inner_;
+};
+
+// The OS ports with the desktop, the process start and the keyboard watched.
+Platform WithWatchedDesktop(const Platform& p, WindowSystem& windows, ProcessLauncher& processes,
+                            KeyboardInput& keyboard) {
+  return Platform{p.host,   windows,  processes,  keyboard, p.profiles, p.messageBoxes, p.pump,
+                  p.screen, p.module, p.pictures, p.text,   p.statusListener};
 }
 
 struct Shared {
@@ -143,7 +161,8 @@ struct Shared {
       : platform(module, host, pictures, &statuses),
         windows(platform.platform().windows),
         processes(platform.platform().processes),
-        watched(WithWatchedDesktop(platform.platform(), windows, processes)),
+        keyboard(platform.platform().keyboard),
+        watched(WithWatchedDesktop(platform.platform(), windows, processes, keyboard)),
         module(watched) {}
   win::ComHostObjects host;
   WatchedPictures pictures;
@@ -152,6 +171,7 @@ struct Shared {
   win::WinPlatform platform;
   WatchedWindows windows;
   WatchedProcesses processes;
+  WatchedKeyboard keyboard;
   Platform watched;
   Module module;
 };

@@ -314,15 +314,24 @@ bool Player::CreateControl(std::ostream& err) {
 // The trace, with the stand-ins' own log merged in, and the storyboard.
 int Player::WriteOutputs(std::ostream& err) {
   result_.events = g_trace.Events();
+  int exit = kExitOk;
   if (standIns_ && !s_.programs.empty()) {
-    result_.events = Merge(g_trace.events, ReadStandInLog(out_ / "programs", g_trace.startUs));
+    std::int64_t received = 0, typed = 0;
+    result_.events = Merge(g_trace.events, ReadStandInLog(out_ / "programs", g_trace.startUs, &received));
+    for (const auto& e : g_trace.events)
+      if (e.event.ev == "keys") typed += e.event.fields.value("count", 0);
+    // The trace tells what the control typed; a key that went to no stand-in went to some other window.
+    if (received < typed) {
+      err << "schrittleiste-winhost: " << typed - received << " of the " << typed
+          << " key events the control sent reached no stand-in's window: another window had the keyboard\n";
+      exit = kExitProblems;
+    }
     // The storyboard finds each snapshot by its place in the trace, which the merge moved.
     size_t n = 0;
     for (size_t i = 0; i < result_.events.size() && n < result_.snapshots.size(); ++i)
       if (result_.events[i].ev == "snapshot") result_.snapshots[n++].traceIndex = i;
   }
   result_.virtualTime = g_trace.Now();
-  int exit = kExitOk;
   for (const auto& snap : result_.snapshots)
     if (snap.drawFailed) {
       err << "schrittleiste-winhost: snapshot '" << snap.name << "' has no picture: " << snap.error << "\n";

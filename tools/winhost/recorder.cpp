@@ -72,6 +72,16 @@ class Watcher final : public hosting::ComObject<hosting::Lifetime::kProgram, com
         if (!g_startOnly) return S_OK;
         return portable::FindProgram(*g_startOnly, fields.value("cmdline", std::string())).empty() ? S_FALSE : S_OK;
       }
+      // One burst of keys with nothing between, as the simulated keyboard traces it.
+      if (kind == "keys") {
+        if (!g_trace.events.empty() && g_trace.events.back().event.ev == "keys") {
+          auto& count = g_trace.events.back().event.fields["count"];
+          count = count.get<int>() + 1;
+        } else {
+          g_trace.Add("keys", {{"count", 1}});
+        }
+        return S_OK;
+      }
       if (kind == "picture") {
         fields["file"] = RelativeNameOf(fields.value("path", std::string()));
         g_pictures.Loaded(fields["file"].get<std::string>());

@@ -108,11 +108,12 @@ std::int64_t Microseconds() {
   return static_cast<std::int64_t>(now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency);
 }
 
-std::vector<TimedEvent> ReadStandInLog(const std::filesystem::path& folder, std::int64_t startUs) {
+std::vector<TimedEvent> ReadStandInLog(const std::filesystem::path& folder, std::int64_t startUs,
+                                       std::int64_t* keysReceived) {
   std::vector<TimedEvent> out;
   std::istringstream in(ReadAll(folder / "log.txt"));
   std::string line;
-  bool inKeys = false;
+  if (keysReceived) *keysReceived = 0;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     auto f = Fields(line);
@@ -121,18 +122,12 @@ std::vector<TimedEvent> ReadStandInLog(const std::filesystem::path& folder, std:
     const std::int64_t t = us / 1000;
     const std::string& kind = f[1];
     auto add = [&](const char* ev, nlohmann::json fields) { out.push_back({{t, ev, std::move(fields)}, us}); };
+    // What was typed and started is the control's to tell (its watcher), as it sends it: a stand-in takes
+    // a key from its queue after what the control did next, and never sees a start that failed.
     if (kind == "key") {
-      if (inKeys) {
-        auto& fields = out.back().event.fields;
-        fields["count"] = fields["count"].get<int>() + 1;
-      } else {
-        add("keys", {{"count", 1}});
-      }
-      inKeys = true;
+      if (keysReceived) ++*keysReceived;
       continue;
     }
-    inKeys = false;
-    // A program's start is the control's to tell (its watcher): it sees a start that fails too.
     if (kind == "launch") continue;
     if ((kind == "opened" || kind == "closed") && f.size() >= 3) {
       add(kind == "opened" ? "windowOpened" : "windowClosed", {{"window", f[2]}});

@@ -31,10 +31,12 @@ struct TimedEvent {
   std::int64_t us = 0;
 };
 
-// The log's lines as the simulator traces the same things: windowOpened, windowClosed, setWindowPos, and
-// keys (its launch lines are left to the control's watcher, which sees a refused start too) (a run of key messages with nothing else between them is one event
-// with their count). `startUs` is the Microseconds() of the trace's time 0.
-std::vector<TimedEvent> ReadStandInLog(const std::filesystem::path& folder, std::int64_t startUs);
+// The log's lines as the simulator traces the same things: windowOpened, windowClosed and setWindowPos.
+// Its launch and key lines are left to the control's watcher, which tells them as the control sends them;
+// `keysReceived` counts the key messages the stand-ins' windows got. `startUs` is the Microseconds() of the
+// trace's time 0.
+std::vector<TimedEvent> ReadStandInLog(const std::filesystem::path& folder, std::int64_t startUs,
+                                       std::int64_t* keysReceived = nullptr);
 
 // Both traces in order of time. A program's line never goes among the reads of one poll of the control
 // (its tick and the reads that follow it): it happened beside the poll, not in it, so it goes before it.
