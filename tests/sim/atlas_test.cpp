@@ -291,6 +291,7 @@ TEST(Atlas, SaysHowManyPanelsFirstAndRefusesMoreThanItsLimit) {
   EXPECT_NE(drawn.out.find("24 panels, "), std::string::npos) << drawn.out;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // In a process of its own: `--jobs 1024` with room for a few drawing threads beside what the test program has
 // mapped, not for one per core. Exits 0 when every panel was drawn and nothing but the line's flags told.
 [[noreturn]] void AtlasUnderAnAddressSpaceLimit(const Line& line) {
@@ -311,6 +312,7 @@ TEST(Atlas, SaysHowManyPanelsFirstAndRefusesMoreThanItsLimit) {
   std::fprintf(stderr, "exit %d, %zu panels, %s", r.exit, written, r.err.c_str());
   std::exit(r.exit == kExitProblems && r.err.empty() && written == 24 ? 0 : 4);
 }
+#endif
 
 // A thread that cannot be started ends the atlas in one line, the threads already drawing stopped and
 // joined; `--jobs 1024` under an address-space limit draws on as many threads as the limit leaves room for.
