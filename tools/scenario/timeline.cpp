@@ -321,6 +321,8 @@ class Painter {
       c.title = std::to_string(s.number) + ". " + s.name + " at " + Seconds(s.t) +
                 (s.panel == SnapshotMark::Panel::Hidden ? " (" + std::string(kPanelHiddenWord) + ")" : "");
       c.href = "#moment-" + std::to_string(s.number);
+      // Add may move the shapes: the number's link is taken before.
+      const std::string href = c.href;
       Shape& n = Add({});
       n.kind = Kind::Text;
       n.x = X(s.t);
@@ -330,7 +332,7 @@ class Painter {
       n.fontSize = 9.5;
       n.bold = true;
       n.align = Shape::Align::Middle;
-      n.href = c.href;
+      n.href = href;
     }
   }
 
