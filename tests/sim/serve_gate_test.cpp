@@ -346,6 +346,9 @@ TEST(ServeHostile, ARequestOfAnotherSiteIsRefusedWhateverTokenItCarries) {
       {"Host: localhost:" + port + "\r\n", 200},
       {"Host: LOCALHOST:" + port + "\r\nOrigin: http://localhost:" + port + "\r\n", 200},
       {"", 200, "HTTP/1.0"},
+      // A second token, which the router behind the gate would have read instead of the first.
+      {host + "X-Token:\n", 400},
+      {host + "x-token: " + s.token + "\r\n", 400},
   };
   std::int64_t played = 0;
   for (const auto& c : cases) {

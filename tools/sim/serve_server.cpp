@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -188,6 +189,13 @@ std::string ServeServer::Answer(HttpRequest& request, bool* close) {
 }
 
 ServeGate::Refusal ServeServer::Admit(const HttpRequest& request) const {
+  // Two tokens could be read one way here and the other way by the router behind: one only.
+  std::size_t tokens = 0;
+  for (const auto& [name, value] : request.headers)
+    tokens += name.size() == 7 && std::equal(name.begin(), name.end(), "x-token", [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+              });
+  if (tokens > 1) return {400, "a request carries one X-Token header, this one carries " + std::to_string(tokens)};
   if (!HasToken(request)) return {403, kNoToken};
   const ForeignRefusal foreign = ForeignRequest(request, address_, port_);
   return {foreign.status, foreign.text};
