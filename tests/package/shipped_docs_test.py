@@ -25,6 +25,8 @@ ELSEWHERE = {
     "mstsc.exe", "notepad.exe", "editor.exe", "EDITOR.EXE", "glue.exe",  # programs of the examples
     "scrobj.dll",  # Windows' script runtime, which registers the script components
     "Symbols/Remote.gif",  # a SymbolName value of the example line, from which a picture's name is made
+    "m4.json", "Texts/fr.json",  # what the guide's recipes make in a copy of the example line
+    "HTTP/1.1", "*/1.1",  # the protocol serve speaks, not a file (its capitals read as a placeholder)
 }
 # The kinds of file the release ships or its documents name.
 EXTENSIONS = {"md", "txt", "png", "gif", "dat", "json", "jsonl", "cpp", "h", "idl", "tlb", "dll", "ocx", "exe",
