@@ -193,19 +193,30 @@ bool TempFile::Create(const std::filesystem::path& file, std::string* error) {
 
 std::ostream& TempFile::out() { return *out_; }
 
+// The whole text out to the temporary file, or the file discarded and why.
+bool TempFile::Flushed(const std::filesystem::path& file, std::string* error) {
+  out_->flush();
+  if (!out_->fail() && buffer_->Close()) return true;
+  if (error) *error = "cannot write " + file.string() + " (the disk may be full)";
+  Discard();
+  return false;
+}
+
+// The temporary file has taken its place: nothing of it is left to discard.
+void TempFile::Settle() {
+  tempName_.clear();
+  temp_.clear();
+  out_.reset();
+  buffer_.reset();
+}
+
 bool TempFile::Commit(std::string* error) {
   const std::filesystem::path file = folder_.path() / name_;
   if (!buffer_) {
     if (error) *error = "cannot write " + file.string();
     return false;
   }
-  out_->flush();
-  const bool written = !out_->fail() && buffer_->Close();
-  if (!written) {
-    if (error) *error = "cannot write " + file.string() + " (the disk may be full)";
-    Discard();
-    return false;
-  }
+  if (!Flushed(file, error)) return false;
   std::string why;
   if (!folder_.InPlace(file, error)) {
     Discard();
@@ -216,22 +227,14 @@ bool TempFile::Commit(std::string* error) {
     Discard();
     return false;
   }
-  tempName_.clear();
-  temp_.clear();
-  out_.reset();
-  buffer_.reset();
+  Settle();
   return true;
 }
 
 bool TempFile::Commit(const std::filesystem::path& file, std::string* error) {
   if (file == folder_.path() / name_ || !buffer_) return Commit(error);
   // Elsewhere, by path: the caller names it.
-  out_->flush();
-  if (out_->fail() || !buffer_->Close()) {
-    if (error) *error = "cannot write " + file.string() + " (the disk may be full)";
-    Discard();
-    return false;
-  }
+  if (!Flushed(file, error)) return false;
   std::error_code ec;
   std::filesystem::rename(temp_, file, ec);
   if (ec) {
@@ -239,10 +242,7 @@ bool TempFile::Commit(const std::filesystem::path& file, std::string* error) {
     Discard();
     return false;
   }
-  tempName_.clear();
-  temp_.clear();
-  out_.reset();
-  buffer_.reset();
+  Settle();
   return true;
 }
 

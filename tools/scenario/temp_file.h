@@ -36,6 +36,8 @@ class TempFile {
   void Discard();
 
  private:
+  bool Flushed(const std::filesystem::path& file, std::string* error);
+  void Settle();
   class Buffer;
   OutputFolder folder_;
   std::string name_, tempName_;
